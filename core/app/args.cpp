@@ -1,0 +1,72 @@
+#include "app/args.h"
+
+#include <limits>
+
+namespace orvane {
+
+ArgReader::ArgReader(std::string_view command, const Json& args) : command_(command), args_(args) {}
+
+const Json* ArgReader::find(const char* key) const {
+    if (!args_.is_object()) return nullptr;
+    const auto it = args_.find(key);
+    if (it == args_.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+void ArgReader::refuse(const char* key, std::string_view why) const {
+    throw BadArgument("invalid args `" + std::string(key) + "` for command `" + std::string(command_) +
+                      "`: " + std::string(why));
+}
+
+std::string ArgReader::text(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) refuse(key, "command " + std::string(command_) + " missing required key " + key);
+    if (!v->is_string()) refuse(key, "expected a string");
+    return v->get<std::string>();
+}
+
+std::optional<std::string> ArgReader::optional_text(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) return std::nullopt;
+    if (!v->is_string()) refuse(key, "expected a string");
+    return v->get<std::string>();
+}
+
+std::optional<uint64_t> ArgReader::count(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) return std::nullopt;
+    if (v->is_number_unsigned()) return v->get<uint64_t>();
+    if (v->is_number_integer()) {
+        const auto n = v->get<int64_t>();
+        if (n >= 0) return static_cast<uint64_t>(n);
+        refuse(key, "expected a non-negative integer, got " + v->dump());
+    }
+    refuse(key, "expected a non-negative integer, got " + v->dump());
+}
+
+int64_t ArgReader::timestamp(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) refuse(key, "command " + std::string(command_) + " missing required key " + key);
+    if (v->is_number_unsigned()) {
+        const auto n = v->get<uint64_t>();
+        if (n <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return static_cast<int64_t>(n);
+        refuse(key, "integer out of the signed 64-bit range: " + v->dump());
+    }
+    if (v->is_number_integer()) return v->get<int64_t>();
+    refuse(key, "expected an integer, got " + v->dump());
+}
+
+uint16_t ArgReader::cell_count(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) refuse(key, "command " + std::string(command_) + " missing required key " + key);
+    if (v->is_number_integer() || v->is_number_unsigned()) {
+        if (v->is_number_unsigned() ? v->get<uint64_t>() <= 65535
+                                    : (v->get<int64_t>() >= 0 && v->get<int64_t>() <= 65535)) {
+            return static_cast<uint16_t>(v->get<int64_t>());
+        }
+        refuse(key, "expected an integer from 0 to 65535, got " + v->dump());
+    }
+    refuse(key, "expected an integer from 0 to 65535, got " + v->dump());
+}
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "app/json.h"
+
+namespace orvane {
+
+// A refused argument: the call is rejected before its handler runs.
+class BadArgument : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads one command's arguments by the bridge's argument kinds. Unknown keys are ignored.
+class ArgReader {
+public:
+    ArgReader(std::string_view command, const Json& args);
+
+    std::string text(const char* key) const;                          // missing or null: refused
+    std::optional<std::string> optional_text(const char* key) const;  // missing or null: not given
+    std::optional<uint64_t> count(const char* key) const;             // missing or null: not given
+    int64_t timestamp(const char* key) const;                         // missing or null: refused
+    uint16_t cell_count(const char* key) const;                       // missing or null: refused
+
+private:
+    const Json* find(const char* key) const;
+    [[noreturn]] void refuse(const char* key, std::string_view why) const;
+
+    std::string_view command_;
+    const Json& args_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// Converts bytes to valid UTF-8: each maximal invalid subsequence becomes one U+FFFD,
+// as the Unicode Standard recommends (a stray continuation byte is one such subsequence).
+std::string to_utf8_lossy(std::string_view bytes);
+
+// True when `bytes` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace orvane

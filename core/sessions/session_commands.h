@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/event_sink.h"
+#include "app/reply.h"
+
+namespace orvane {
+
+class SessionState;
+
+// Starts `shell` (or the user's shell) in a new 30 x 120 pseudo-terminal and registers it.
+Reply create_session(SessionState& state, EventSink& events, const std::optional<std::string>& shell,
+                     const std::optional<std::string>& cwd);
+Reply write_session(SessionState& state, const std::string& id, const std::string& data);
+Reply resize_session(SessionState& state, const std::string& id, uint16_t cols, uint16_t rows);
+Reply close_session(SessionState& state, const std::string& id);
+
+}  // namespace orvane
