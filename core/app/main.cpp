@@ -1,0 +1,28 @@
+// Orvane: the windowed app. Assembles the core on the window shell and runs it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/command_table.h"
+#include "platform/gtk_window_shell.h"
+#include "sessions/session_state.h"
+
+int main() {
+    orvane::WindowShell shell;
+    shell.register_link_opener();
+    shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
+    orvane::SessionState sessions;  // lives for the whole process; not drained at exit
+    shell.set_command_handler([&sessions](const std::string& name, const orvane::Json& args,
+                                          orvane::EventSink& events) {
+        orvane::CoreServices services{sessions, events};
+        return orvane::dispatch_command(services, name, args);
+    });
+    const std::string error = shell.run();
+    if (!error.empty()) {
+        std::fprintf(stderr, "error while running application: %s\n", error.c_str());
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    // Open sessions are left as they are: output threads may still be running.
+    std::fflush(stdout);
+    std::_Exit(0);
+}

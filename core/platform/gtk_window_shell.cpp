@@ -1,0 +1,196 @@
+#include "platform/gtk_window_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/gtk_asset_scheme.h"
+#include "platform/gtk_event_channel.h"
+#include "platform/gtk_global_shortcuts.h"
+#include "platform/gtk_link_opener.h"
+
+namespace orvane {
+namespace {
+
+constexpr const char* kCommandChannel = "orvane";     // {cmd, args} from the page
+constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: drag, links, shortcuts
+constexpr int kWidth = 1400, kHeight = 900, kMinWidth = 1100, kMinHeight = 700;
+
+bool env_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+Json message_json(JSCValue* value) {
+    char* text = jsc_value_to_json(value, 0);
+    Json parsed = text != nullptr ? Json::parse(text, nullptr, false) : Json();
+    g_free(text);
+    return parsed;
+}
+
+void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply& result) {
+    if (!result.is_ok()) {
+        webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+        return;
+    }
+    const std::string text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(request), text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+}  // namespace
+
+struct WindowShell::State {
+    bool link_opener = false;
+    StartupHook startup_hook;
+    CommandHandler command_handler;
+    GlobalShortcuts shortcuts;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::unique_ptr<EventChannel> events;
+
+    static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer data) {
+        auto* self = static_cast<State*>(data);
+        const Json message = message_json(value);
+        const auto cmd = message.is_object() ? message.find("cmd") : message.end();
+        if (cmd == message.end() || !cmd->is_string()) {
+            send_reply(reply, value, Reply::fail("a command needs a string \"cmd\""));
+            return TRUE;
+        }
+        const auto args = message.find("args");
+        const Json arguments = args == message.end() ? Json::object() : *args;
+        send_reply(reply, value, self->command_handler(cmd->get<std::string>(), arguments, *self->events));
+        return TRUE;
+    }
+
+    static gboolean on_shell_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                     gpointer data) {
+        auto* self = static_cast<State*>(data);
+        const Json message = message_json(value);
+        const std::string op = message.is_object() ? message.value("op", "") : "";
+        send_reply(reply, value, self->handle_shell_op(op, message));
+        return TRUE;
+    }
+
+    Reply handle_shell_op(const std::string& op, const Json& message) {
+        if (op == "openUrl" && link_opener) {
+            const std::string failure = open_link(message.value("url", ""));
+            return failure.empty() ? Reply::ok() : Reply::fail(failure);
+        }
+        if (op == "startDrag") {
+            start_window_drag();
+            return Reply::ok();
+        }
+        if (op.rfind("shortcut.", 0) == 0) return shortcuts.handle(op, message);
+        return Reply::fail("unknown shell message: " + op);
+    }
+
+    void start_window_drag() {
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(window));
+        GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+        if (pointer == nullptr) return;
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(GTK_WINDOW(window), 1, x, y, gtk_get_current_event_time());
+    }
+
+    // A page asking for a new window (e.g. a link activated in a terminal) gets the
+    // system browser for web links, and never a second view.
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+        auto* self = static_cast<State*>(data);
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+        if (self->link_opener && uri != nullptr &&
+            (g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://"))) {
+            open_link(uri);
+        }
+        return nullptr;
+    }
+
+    static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+        return static_cast<State*>(data)->view;
+    }
+
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "orvane");
+        webkit_application_info_set_version(info, 0, 1, 0);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+    }
+
+    std::string build_window() {
+        const bool automation = env_flag("ORVANE_AUTOMATION");
+        WebKitWebContext* context = webkit_web_context_get_default();
+        register_asset_scheme(context);
+        if (automation) {
+            webkit_web_context_set_automation_allowed(context, TRUE);
+            g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+        }
+
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        if (link_opener) install_link_opener(content);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel, nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kShellChannel, nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kCommandChannel).c_str(),
+                         G_CALLBACK(on_command), this);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kShellChannel).c_str(),
+                         G_CALLBACK(on_shell_message), this);
+
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "is-controlled-by-automation", automation, nullptr));
+        g_object_unref(content);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_enable_developer_extras(settings, env_flag("ORVANE_DEV"));
+        webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+        g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+        events = std::make_unique<EventChannel>(view);
+
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window), "Orvane");
+        gtk_window_set_role(GTK_WINDOW(window), "main");
+        gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+        GdkGeometry hints{};
+        hints.min_width = kMinWidth;
+        hints.min_height = kMinHeight;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+        webkit_web_view_load_uri(view, env_flag("ORVANE_DEV") ? "http://127.0.0.1:1420/" : kPageUri);
+        gtk_widget_show_all(window);
+        gtk_window_present(GTK_WINDOW(window));
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+        return {};
+    }
+};
+
+WindowShell::WindowShell() : state_(std::make_unique<State>()) {}
+WindowShell::~WindowShell() = default;
+
+void WindowShell::register_link_opener() { state_->link_opener = true; }
+void WindowShell::set_startup_hook(StartupHook hook) { state_->startup_hook = std::move(hook); }
+void WindowShell::set_command_handler(CommandHandler handler) { state_->command_handler = std::move(handler); }
+std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(); }
+
+std::string WindowShell::run() {
+    g_set_prgname("orvane");
+    g_set_application_name("Orvane");
+    if (gtk_init_check(nullptr, nullptr) == FALSE) return "failed to open a display (is DISPLAY set?)";
+    gtk_window_set_default_icon_name("com.orvane.terminal");
+    if (!state_->command_handler) return "no command handler installed";
+    if (state_->startup_hook) {
+        if (std::string error = state_->startup_hook(); !error.empty()) return error;
+    }
+    if (std::string error = state_->build_window(); !error.empty()) return error;
+    gtk_main();
+    return {};
+}
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/event_sink.h"
+#include "app/json.h"
+#include "app/reply.h"
+
+namespace orvane {
+
+// The native window that hosts the page: one GTK window with a WebKit view, the page
+// served from the embedded files, the command bridge and the event channel.
+class WindowShell {
+public:
+    using CommandHandler = std::function<Reply(const std::string& name, const Json& args, EventSink& events)>;
+    using StartupHook = std::function<std::string()>;  // returns an error message, empty on success
+
+    WindowShell();
+    ~WindowShell();
+
+    void register_link_opener();
+    void set_startup_hook(StartupHook hook);
+    // Starts the global-shortcut service; meant to be called from the start-up hook.
+    std::string register_global_shortcuts();
+    void set_command_handler(CommandHandler handler);
+    // Builds the window, loads the page and runs the event loop until the window closes.
+    // Returns an error message when the application could not start or run.
+    std::string run();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace orvane

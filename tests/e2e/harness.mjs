@@ -1,0 +1,143 @@
+// Starts the real app under Xvfb through WebKit's WebDriver server, each run with its own
+// HOME and XDG folders, and collects the app's standard output.
+import { spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import net from "node:net";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { createRequire } from "node:module";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+const require = createRequire(path.join(repoRoot, "ui/package.json"));
+const { Builder, By, until, Key } = require("selenium-webdriver");
+export { By, until, Key };
+
+export const appBinary = process.env.ORVANE_BINARY ?? path.join(repoRoot, "build/orvane");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on("error", reject);
+  });
+}
+
+/** Starts Xvfb on a display it picks itself; resolves with the display name and the process. */
+export function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    let text = "";
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk.toString();
+      if (text.includes("\n")) resolve({ display: `:${text.trim()}`, process: xvfb });
+    });
+    xvfb.on("error", reject);
+    xvfb.on("exit", (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+}
+
+async function waitForServer(port, deadlineMs) {
+  const end = Date.now() + deadlineMs;
+  while (Date.now() < end) {
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/status`);
+      if (res.ok) return;
+    } catch {
+      /* not up yet */
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error("WebDriver server did not start");
+}
+
+/** Makes a fresh home with XDG folders under it. */
+export function makeHome() {
+  const home = mkdtempSync(path.join(tmpdir(), "orvane-e2e-"));
+  for (const dir of ["config", "data", "cache", "state", "runtime"]) mkdirSync(path.join(home, dir), { recursive: true });
+  return home;
+}
+
+export function homeEnv(home) {
+  return {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    XDG_STATE_HOME: path.join(home, "state"),
+    XDG_RUNTIME_DIR: path.join(home, "runtime"),
+  };
+}
+
+/**
+ * Launches the app. Options: home (reused across launches to test persistence), binary, env.
+ * Returns { driver, output(), waitForOutput(text), home, close() }.
+ */
+export async function launchApp(options = {}) {
+  const xvfb = options.xvfb ?? (await startXvfb());
+  const home = options.home ?? makeHome();
+  const port = await freePort();
+  const env = {
+    ...process.env,
+    ...homeEnv(home),
+    DISPLAY: xvfb.display,
+    ORVANE_AUTOMATION: "1",
+    SHELL: "/bin/bash",
+    ...(options.env ?? {}),
+  };
+  delete env.WAYLAND_DISPLAY;
+  const server = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  server.stdout.on("data", (chunk) => (output += chunk.toString()));
+  server.stderr.on("data", (chunk) => (output += chunk.toString()));
+  await waitForServer(port, 10000);
+  const capabilities = {
+    browserName: "orvane",
+    "webkitgtk:browserOptions": { binary: options.binary ?? appBinary, args: [] },
+  };
+  const started = Date.now();
+  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+  const app = {
+    driver,
+    home,
+    xvfb,
+    startedAt: started,
+    output: () => output,
+    async waitForOutput(text, timeoutMs = 10000) {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        if (output.includes(text)) return;
+        await new Promise((r) => setTimeout(r, 25));
+      }
+      throw new Error(`app output never showed ${JSON.stringify(text)}; it was:\n${output.slice(-2000)}`);
+    },
+    /** Calls a core command from the page; resolves {ok} or {err}. */
+    async invoke(cmd, args = {}) {
+      return driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         window.webkit.messageHandlers.orvane.postMessage({ cmd: arguments[0], args: arguments[1] })
+           .then((ok) => done({ ok }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
+        cmd,
+        args,
+      );
+    },
+    async close({ keepHome = false, keepXvfb = false } = {}) {
+      try {
+        await driver.quit();
+      } catch {
+        /* the app may already be gone */
+      }
+      server.kill("SIGTERM");
+      await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
+      if (!keepXvfb && !options.xvfb) xvfb.process.kill("SIGTERM");
+      if (!keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
