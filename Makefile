@@ -1,0 +1,36 @@
+# Orvane: `make run` builds and starts the app, `make test` runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps ui core build run test bench dev clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+ui: deps
+	cd ui && npm run --silent build
+
+core: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The page is built first: the app embeds it.
+build: ui core
+
+run: build
+	@bash scripts/run-app.sh $(BUILD)/orvane
+
+# Development mode: the page from the Vite dev server on 127.0.0.1:1420, reloaded on edit.
+dev: core
+	@bash scripts/run-dev.sh $(BUILD)/orvane
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD)
+
+bench: build
+	@bash bench/run-all.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) ui/dist

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Orvane needs on Debian 12, only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # build
+  cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev nlohmann-json3-dev
+  librust-blake3-dev libgtest-dev libsqlite3-dev
+  # run: video playback in the webview
+  gstreamer1.0-plugins-good gstreamer1.0-libav
+  # test and benchmark: headless display, WebDriver, reference tools
+  xvfb xauth webkit2gtk-driver b3sum xterm x11-utils
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm packages, from the lockfile; skipped when the lockfile has not changed since the last install.
+stamp=ui/node_modules/.orvane-lock-stamp
+if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+  (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+  cp ui/package-lock.json "$stamp"
+fi
