@@ -1,0 +1,96 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync, chmodSync } from "node:fs";
+import path from "node:path";
+import { launchApp, makeHome, homeEnv, repoRoot, By, Key } from "./harness.mjs";
+
+async function waitFor(check, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+test("the page is served from the executable alone, and only its own files", async () => {
+  const dist = path.join(repoRoot, "ui/dist");
+  const moved = path.join(repoRoot, "ui/dist.moved-by-test");
+  renameSync(dist, moved);
+  try {
+    const app = await launchApp();
+    try {
+      await app.waitForOutput("[FRONTEND] App mounted");
+      const statuses = await app.driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        Promise.all(["/index.html", "/nope.js", "/../../etc/passwd", "/assets/"].map((p) =>
+          fetch("orvane://app" + p).then((r) => r.status, () => "error"))).then(done);`);
+      assert.equal(statuses[0], 200);
+      assert.deepEqual(statuses.slice(1).map((s) => (s === "error" ? 404 : s)), [404, 404, 404]);
+    } finally {
+      await app.close();
+    }
+  } finally {
+    renameSync(moved, dist);
+  }
+});
+
+test("the window opens at 1400 x 900 and cannot be made smaller than 1100 x 700", async () => {
+  const app = await launchApp();
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    const inner = () => app.driver.executeScript("return [window.innerWidth, window.innerHeight]");
+    assert.deepEqual(await inner(), [1400, 900]);
+    assert.equal(await app.driver.getTitle(), "Orvane");
+    await app.driver.manage().window().setRect({ width: 800, height: 500 });
+    const [w, h] = await waitFor(async () => {
+      const size = await inner();
+      return size[0] !== 1400 || size[1] !== 900 ? size : null;
+    }, 3000, "the window to change size").catch(() => inner());
+    assert.ok(w >= 1100 && h >= 700, `inner size ${w} x ${h} is below the minimum`);
+    await app.driver.manage().window().setRect({ width: 1700, height: 1000 });
+    const grown = await waitFor(async () => {
+      const size = await inner();
+      return size[0] === 1700 ? size : null;
+    }, 3000, "the window to grow");
+    assert.deepEqual(grown, [1700, 1000]);
+  } finally {
+    await app.close();
+  }
+});
+
+test("a Ctrl-click on an https link goes to the desktop's default handler and the page stays", async () => {
+  const home = makeHome();
+  const env = homeEnv(home);
+  const record = path.join(home, "opened.txt");
+  const handler = path.join(home, "fake-browser.sh");
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(handler, 0o755);
+  mkdirSync(path.join(env.XDG_DATA_HOME, "applications"), { recursive: true });
+  writeFileSync(
+    path.join(env.XDG_DATA_HOME, "applications", "fake-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${handler} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`,
+  );
+  writeFileSync(
+    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n",
+  );
+  const app = await launchApp({ home });
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    const before = await app.driver.getCurrentUrl();
+    await app.driver.executeScript(`
+      const a = document.createElement("a");
+      a.id = "probe-link"; a.href = "https://example.test/docs?q=1"; a.textContent = "docs";
+      a.style.cssText = "position:fixed;left:600px;top:400px;z-index:99999;font-size:24px;background:#fff";
+      document.body.appendChild(a);`);
+    const link = await app.driver.findElement(By.id("probe-link"));
+    await app.driver.actions().keyDown(Key.CONTROL).click(link).keyUp(Key.CONTROL).perform();
+    const opened = await waitFor(() => existsSync(record) && readFileSync(record, "utf8"), 5000, "the handler to run");
+    assert.equal(opened.trim(), "https://example.test/docs?q=1");
+    assert.equal(await app.driver.getCurrentUrl(), before);
+  } finally {
+    await app.close();
+  }
+});
