@@ -1,0 +1,60 @@
+// What a person does and sees in the app, in WebDriver terms.
+import { By, Key } from "./harness.mjs";
+
+export async function waitFor(check, timeoutMs, what) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+/** Types a folder into the project picker and presses Open. */
+export async function openProject(driver, folder) {
+  const input = await waitFor(() => driver.findElement(By.css(".project-input")), 10000, "the project picker");
+  await input.sendKeys(folder);
+  const open = await driver.findElement(By.xpath("//div[contains(@class,'project-picker')]//button[normalize-space()='Open']"));
+  await open.click();
+  await waitFor(async () => (await driver.findElements(By.css(".project-picker"))).length === 0, 10000, "the picker to close");
+}
+
+export function terminalWindows(driver) {
+  return driver.findElements(By.css(".terminal-window"));
+}
+
+/** The visible text of a terminal window's emulator, one line per row. */
+export function screenText(driver, win) {
+  return driver.executeScript(
+    `const rows = arguments[0].querySelector(".xterm-rows");
+     return rows ? Array.from(rows.children).map((r) => r.textContent).join("\\n") : "";`,
+    win,
+  );
+}
+
+export async function waitForScreen(driver, win, pattern, what, timeoutMs = 10000) {
+  return waitFor(async () => {
+    const text = await screenText(driver, win);
+    return pattern.test(text) ? text : null;
+  }, timeoutMs, what);
+}
+
+export async function typeInto(driver, win, ...keys) {
+  const input = await win.findElement(By.css(".xterm-helper-textarea"));
+  await input.sendKeys(...keys);
+}
+
+export async function windowBox(driver, win) {
+  return driver.executeScript(
+    `const s = arguments[0].style; return { x: parseFloat(s.left), y: parseFloat(s.top), w: parseFloat(s.width), h: parseFloat(s.height) };`,
+    win,
+  );
+}
+
+export { By, Key };

@@ -1,0 +1,72 @@
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchApp } from "./harness.mjs";
+import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+
+let app;
+let project;
+let win;
+
+before(async () => {
+  project = mkdtempSync(path.join(tmpdir(), "orvane-project-"));
+  app = await launchApp();
+  await app.waitForOutput("[FRONTEND] App mounted");
+  await openProject(app.driver, project);
+  [win] = await waitFor(async () => {
+    const wins = await terminalWindows(app.driver);
+    return wins.length === 1 ? wins : null;
+  }, 10000, "the first terminal window");
+});
+
+after(async () => {
+  await app?.close();
+  rmSync(project, { recursive: true, force: true });
+});
+
+test("the terminal shows the shell's prompt and runs what is typed", async () => {
+  await waitForScreen(app.driver, win, /[$#] ?$/m, "the prompt");
+  await typeInto(app.driver, win, "echo hel", "lo", Key.ENTER);
+  await waitForScreen(app.driver, win, /^hello\s*$/m, "the echoed output");
+});
+
+test("resizing the window changes the terminal size the shell sees", async () => {
+  await typeInto(app.driver, win, "clear; stty size", Key.ENTER);
+  const first = await waitForScreen(app.driver, win, /^\d+ \d+\s*$/m, "stty output");
+  const before = first.match(/^(\d+) (\d+)\s*$/m).slice(1).map(Number);
+  const handle = await app.driver.findElement(By.css(".terminal-resize:not(.left)"));
+  await app.driver.actions().move({ origin: handle }).press().move({ origin: handle, x: 200, y: 120 }).release().perform();
+  await typeInto(app.driver, win, "clear; stty size", Key.ENTER);
+  const after = await waitFor(async () => {
+    const text = await waitForScreen(app.driver, win, /^\d+ \d+\s*$/m, "stty output");
+    const size = text.match(/^(\d+) (\d+)\s*$/m).slice(1).map(Number);
+    return size[0] > before[0] && size[1] > before[1] ? size : null;
+  }, 10000, "a larger terminal size");
+  assert.ok(after[0] > before[0] && after[1] > before[1], `${before} -> ${after}`);
+});
+
+test("dragging the header moves the window", async () => {
+  const start = await windowBox(app.driver, win);
+  const header = await win.findElement(By.css(".terminal-header"));
+  await app.driver.actions().move({ origin: header }).press().move({ origin: header, x: 150, y: 90 }).release().perform();
+  const moved = await windowBox(app.driver, win);
+  assert.ok(Math.abs(moved.x - start.x - 150) < 2 && Math.abs(moved.y - start.y - 90) < 2, JSON.stringify({ start, moved }));
+});
+
+test("a double-click on the title renames through the prompt", async () => {
+  const title = await win.findElement(By.css(".terminal-title"));
+  await app.driver.actions().doubleClick(title).perform();
+  const prompt = await waitFor(() => app.driver.switchTo().alert(), 5000, "the rename prompt");
+  assert.equal(await prompt.getText(), "Rename session");
+  await prompt.sendKeys("  builds  ");
+  await prompt.accept();
+  await waitFor(async () => (await title.getText()) === "builds", 5000, "the new title");
+  assert.equal((await terminalWindows(app.driver)).length, 1, "a double-click on the title must not open a terminal");
+});
+
+test("the close button removes the window", async () => {
+  await (await win.findElement(By.css(".close-btn"))).click();
+  await waitFor(async () => (await terminalWindows(app.driver)).length === 0, 5000, "the window to go");
+});
