@@ -1,0 +1,139 @@
+// Terminal output throughput: `cat` of a 100 MB file in the app's active terminal window, timed
+// until the last line is on the emulator's screen, next to the same bytes written straight into
+// a bare emulator in the same webview, and next to the `xterm` program on the same display.
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
+import { openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+
+const SIZE = 100 * 1024 * 1024;
+const MARK = "BENCH-2-END";
+
+// The same generator runs here (to write the file) and in the page (for the bare emulator).
+function makeChunk(index) {
+  let out = "";
+  for (let line = 0; out.length < 8192 - 100; line++) {
+    const n = index * 100 + line;
+    out += `${String(n).padStart(9, "0")} \x1b[3${n % 8}mcolour\x1b[0m the quick brown fox jumps over the lazy dog ${n % 997}\n`;
+  }
+  return out;
+}
+
+function writeFile(file) {
+  const parts = [];
+  let size = 0;
+  for (let i = 0; size < SIZE; i++) {
+    const chunk = makeChunk(i);
+    parts.push(chunk);
+    size += chunk.length;
+  }
+  writeFileSync(file, parts.join(""));
+  return size;
+}
+
+function children(pid) {
+  const out = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === pid) out.push(Number(entry));
+    } catch {
+      /* gone */
+    }
+  }
+  return out;
+}
+
+const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
+
+function webProcess() {
+  const queue = [process.pid];
+  while (queue.length) {
+    const pid = queue.shift();
+    for (const child of children(pid)) {
+      if (comm(child).startsWith("WebKitWebProces")) return child;
+      queue.push(child);
+    }
+  }
+  throw new Error("no web process found");
+}
+
+const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));
+const file = path.join(dir, "output.txt");
+const bytes = writeFile(file);
+const mb = bytes / 1e6;
+const xvfb = await startXvfb();
+try {
+  const app = await launchApp({ xvfb });
+  try {
+    await openProject(app.driver, dir);
+    const [win] = await waitFor(async () => {
+      const w = await terminalWindows(app.driver);
+      return w.length === 1 ? w : null;
+    }, 10000, "the terminal");
+    await waitForScreen(app.driver, win, /[$#] ?$/m, "the prompt");
+    const web = webProcess();
+    const rssBefore = rssMb(web);
+
+    const started = Date.now();
+    await typeInto(app.driver, win, `cat ${file}; echo BENCH-$((1+1))-END\n`);
+    const ended = await app.driver.executeAsyncScript(
+      `const [win, mark, done] = arguments;
+       const check = () => (win.querySelector(".xterm-rows").textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));
+       check();`,
+      win,
+      MARK,
+    );
+    const appSeconds = (ended - started) / 1000;
+    const rssAfter = rssMb(web);
+
+    // Bare emulator: same bytes, same options, same webview.
+    await app.driver.executeScript(readFileSync(path.join(repoRoot, "ui/node_modules/@xterm/xterm/lib/xterm.js"), "utf8"));
+    const bareSeconds = await app.driver.executeAsyncScript(
+      `const [source, size, done] = arguments;
+       const makeChunk = eval("(" + source + ")");
+       const host = document.createElement("div");
+       host.style.cssText = "position:fixed;left:0;top:0;width:508px;height:274px;z-index:5000";
+       document.body.appendChild(host);
+       const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback: 1500, cursorBlink: true });
+       term.open(host);
+       const start = performance.now();
+       let written = 0;
+       let i = 0;
+       // Feed as the app does: one write per 8 KiB chunk, without waiting for the parser.
+       const pump = () => {
+         for (let k = 0; k < 128 && written < size; k++, i++) {
+           const chunk = makeChunk(i);
+           written += chunk.length;
+           term.write(chunk, written >= size ? () => requestAnimationFrame(() => done((performance.now() - start) / 1000)) : undefined);
+         }
+         if (written < size) setTimeout(pump, 0);
+       };
+       pump();`,
+      makeChunk.toString(),
+      bytes,
+    );
+
+    console.log(`app terminal window: ${(mb / appSeconds).toFixed(1)} MB/s (${appSeconds.toFixed(2)} s for ${mb.toFixed(0)} MB)`);
+    console.log(`bare emulator in the same webview: ${(mb / bareSeconds).toFixed(1)} MB/s (${bareSeconds.toFixed(2)} s)`);
+    console.log(`ratio app / bare: ${(bareSeconds / appSeconds).toFixed(2)} (goal >= 0.8)`);
+    console.log(`web process resident memory: ${rssBefore.toFixed(0)} MB before, ${rssAfter.toFixed(0)} MB after (+${(rssAfter - rssBefore).toFixed(0)} MB; goal < 100 MB)`);
+  } finally {
+    await app.close({ keepXvfb: true });
+  }
+
+  const t0 = Date.now();
+  const xterm = spawnSync("xterm", ["-geometry", "72x18", "-e", "cat", file], { env: { ...process.env, DISPLAY: xvfb.display }, timeout: 300000 });
+  const xtermSeconds = (Date.now() - t0) / 1000;
+  console.log(xterm.status === 0
+    ? `xterm program: ${(mb / xtermSeconds).toFixed(1)} MB/s (${xtermSeconds.toFixed(2)} s; goal: the app is faster)`
+    : `xterm program failed: ${xterm.error ?? xterm.status}`);
+} finally {
+  xvfb.process.kill("SIGTERM");
+  rmSync(dir, { recursive: true, force: true });
+}
