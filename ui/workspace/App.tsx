@@ -1,10 +1,59 @@
-import { useEffect } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { invoke } from "../bridge";
+import ProjectPicker from "../sidebar/ProjectPicker";
+import { sessionItems } from "../sidebar/sessionItems";
+import Sidebar from "../sidebar/Sidebar";
+import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
+import { browserWorkspaceDeps } from "./browserDeps";
+import Canvas from "./Canvas";
+import TopBar from "./TopBar";
+import { canvasCentre } from "./view";
+import { Workspace } from "./workspace";
+import ZoomControl from "./ZoomControl";
+
+// Typed terminal commands have no receiver until agent tracking takes them.
+const ignoreTypedCommand = () => {};
 
 export default function App() {
+  const [workspace] = useState(() => new Workspace(browserWorkspaceDeps()));
+  const state = useSyncExternalStore(workspace.subscribe, workspace.getState);
+  const [sidebarOpen, setSidebarOpen] = useState(true);
+  const [pickerVisible, setPickerVisible] = useState(true);
+  const canvasRef = useRef<HTMLDivElement>(null);
+
   useEffect(() => {
     installAddLog();
     window.__addLog?.("App mounted");
   }, []);
-  return <div className="app" />;
+
+  // Once any project is open the picker is gone for the rest of the run.
+  if (pickerVisible && state.projectPath !== "") setPickerVisible(false);
+
+  const openFile = (path: string) => {
+    const box = canvasRef.current?.getBoundingClientRect() ?? null;
+    workspace.openFileWindow(path, canvasCentre(workspace.getState().view, box));
+  };
+  const toggleSidebar = () => setSidebarOpen((open) => !open);
+
+  return (
+    <div className={sidebarOpen ? "app" : "app sidebar-collapsed"}>
+      <Sidebar
+        invoke={invoke}
+        projectPath={state.projectPath}
+        onProjectPathChange={workspace.setProjectPath}
+        onOpenFile={openFile}
+        sessions={sessionItems(state.windows, state.activeId)}
+        onFocusSession={workspace.focusWindow}
+        onRenameSession={workspace.renameWindow}
+        open={sidebarOpen}
+        onToggle={toggleSidebar}
+      />
+      {pickerVisible && <ProjectPicker invoke={invoke} onOpenProject={workspace.setProjectPath} />}
+      <TopBar onNewTerminal={() => void workspace.spawnTerminalCascaded()} />
+      <ZoomControl view={state.view} onChange={workspace.setView} />
+      {!sidebarOpen && <SidebarHandle onOpen={toggleSidebar} />}
+      <Canvas canvasRef={canvasRef} state={state} workspace={workspace} onCommand={ignoreTypedCommand} />
+    </div>
+  );
 }

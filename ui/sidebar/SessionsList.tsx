@@ -1,0 +1,37 @@
+import type { SessionItem } from "./sessionItems";
+
+interface SessionsListProps {
+  sessions: readonly SessionItem[];
+  onFocus: (id: string) => void;
+  onRename: (id: string, name: string) => void;
+}
+
+export default function SessionsList({ sessions, onFocus, onRename }: SessionsListProps) {
+  const askRename = (item: SessionItem) => {
+    const answer = window.prompt("Rename session", item.name)?.trim();
+    if (answer) onRename(item.id, answer);
+  };
+  return (
+    <section className="sidebar-sessions">
+      <div className="sessions-title">Sessions</div>
+      <div className="session-list">
+        {sessions.length === 0 ? (
+          <div className="session-empty">No sessions</div>
+        ) : (
+          sessions.map((item, index) => (
+            <div
+              key={item.id}
+              className={item.active ? "session-row active" : "session-row"}
+              title="Click to focus, double-click to rename"
+              onClick={() => onFocus(item.id)}
+              onDoubleClick={() => askRename(item)}
+            >
+              <span className="session-index">{index + 1}.</span>
+              <span className="session-name">{item.name}</span>
+            </div>
+          ))
+        )}
+      </div>
+    </section>
+  );
+}

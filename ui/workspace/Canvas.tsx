@@ -1,0 +1,108 @@
+import { useEffect, useRef, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import TerminalWindow from "../terminal/TerminalWindow";
+import type { WorkspaceState } from "./types";
+import { panByWheel, toCanvasPoint, transformOf, zoomAboutPoint } from "./view";
+import type { Workspace } from "./workspace";
+
+interface CanvasProps {
+  canvasRef: RefObject<HTMLDivElement | null>;
+  state: WorkspaceState;
+  workspace: Workspace;
+  /** Lines typed into a terminal and committed with Enter. */
+  onCommand: (id: string, line: string) => void;
+}
+
+interface PanGesture {
+  startX: number;
+  startY: number;
+  originX: number;
+  originY: number;
+}
+
+/** Gestures inside a window belong to the window (file windows carry the same class). */
+function isInsideWindow(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest(".terminal-window") !== null;
+}
+
+export default function Canvas({ canvasRef, state, workspace, onCommand }: CanvasProps) {
+  const pan = useRef<PanGesture | null>(null);
+
+  // The pan follows the pointer over the whole page, so releasing it anywhere ends it.
+  useEffect(() => {
+    const onMove = (event: globalThis.PointerEvent) => {
+      const gesture = pan.current;
+      if (!gesture) return;
+      workspace.setView({
+        ...workspace.getState().view,
+        x: gesture.originX + (event.clientX - gesture.startX),
+        y: gesture.originY + (event.clientY - gesture.startY),
+      });
+    };
+    const onUp = () => {
+      pan.current = null;
+    };
+    window.addEventListener("pointermove", onMove);
+    window.addEventListener("pointerup", onUp);
+    return () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+    };
+  }, [workspace]);
+
+  // React's wheel listener is passive; suppressing the page's own scroll needs a native one.
+  useEffect(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const onWheel = (event: WheelEvent) => {
+      if (isInsideWindow(event.target)) return;
+      event.preventDefault();
+      const view = workspace.getState().view;
+      if (event.ctrlKey || event.metaKey) {
+        const box = canvas.getBoundingClientRect();
+        workspace.setView(zoomAboutPoint(view, event.clientX - box.left, event.clientY - box.top, event.deltaY));
+      } else {
+        workspace.setView(panByWheel(view, event.deltaX, event.deltaY));
+      }
+    };
+    canvas.addEventListener("wheel", onWheel, { passive: false });
+    return () => canvas.removeEventListener("wheel", onWheel);
+  }, [canvasRef, workspace]);
+
+  const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
+    if (event.button !== 0 || isInsideWindow(event.target)) return;
+    const { x, y } = workspace.getState().view;
+    pan.current = { startX: event.clientX, startY: event.clientY, originX: x, originY: y };
+  };
+
+  const onDoubleClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (isInsideWindow(event.target)) return;
+    const box = canvasRef.current?.getBoundingClientRect() ?? null;
+    const at = toCanvasPoint(workspace.getState().view, box, event.clientX, event.clientY);
+    void workspace.spawnTerminal(at.x, at.y);
+  };
+
+  const { view, windows, activeId } = state;
+  return (
+    <div className="canvas" ref={canvasRef} onPointerDown={onPointerDown} onDoubleClick={onDoubleClick}>
+      <div className="canvas-grid" style={{ transform: transformOf(view) }}>
+        {windows.map((win) =>
+          // File windows are drawn here once their viewer exists.
+          win.type === "terminal" ? (
+            <TerminalWindow
+              key={win.id}
+              win={win}
+              scale={view.scale}
+              active={win.id === activeId}
+              onMove={workspace.moveWindow}
+              onResize={workspace.resizeWindow}
+              onFocus={workspace.focusWindow}
+              onClose={workspace.closeWindow}
+              onRename={workspace.renameWindow}
+              onCommand={onCommand}
+            />
+          ) : null,
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,28 @@
+import type { PointerEvent } from "react";
+import { startWindowDrag } from "./windowDrag";
+
+interface TopBarProps {
+  onNewTerminal: () => void;
+}
+
+/** The bar doubles as the window's drag handle, except where it holds controls. */
+export default function TopBar({ onNewTerminal }: TopBarProps) {
+  const onPointerDown = (event: PointerEvent<HTMLElement>) => {
+    const target = event.target as Element;
+    if (event.button !== 0 || target.closest("button, input, select, textarea, a")) return;
+    startWindowDrag();
+  };
+  return (
+    <header className="topbar" onPointerDown={onPointerDown}>
+      <div className="topbar-cell topbar-left">
+        <div className="topbar-spacer" />
+      </div>
+      <div className="topbar-cell topbar-center">
+        <button type="button" className="btn primary" onClick={onNewTerminal}>
+          + Terminal
+        </button>
+      </div>
+      <div className="topbar-cell topbar-right" />
+    </header>
+  );
+}

@@ -1,0 +1,14 @@
+import { invoke } from "../bridge";
+import type { WorkspaceDeps } from "./workspace";
+
+/** The workspace's real surroundings in the page: the core bridge, clock, timers and UUIDs. */
+export function browserWorkspaceDeps(): WorkspaceDeps {
+  return {
+    invoke,
+    now: () => Date.now(),
+    setTimer: (callback, ms) => window.setTimeout(callback, ms),
+    clearTimer: (handle) => window.clearTimeout(handle as number),
+    uuid: () => crypto.randomUUID(),
+    log: (message) => window.__addLog?.(message),
+  };
+}

@@ -1,0 +1,76 @@
+import type { View, WindowRecord, WorkspaceState } from "./types";
+
+/**
+ * The saved layout of one project. Key order matters to readers of the stored text, so every
+ * object is built literally in its fixed order; window ids, session ids and file kinds are not kept.
+ */
+export function buildStateDocument(state: WorkspaceState, lastUsed: number): string {
+  const { x, y, scale } = state.view;
+  return JSON.stringify({
+    version: 1,
+    projectPath: state.projectPath,
+    lastUsed,
+    transform: { x, y, scale },
+    activeId: state.activeId,
+    windows: state.windows.map(savedEntry),
+  });
+}
+
+function savedEntry(w: WindowRecord): Record<string, unknown> {
+  if (w.type === "file") {
+    return { type: "file", name: w.name, path: w.path, x: w.x, y: w.y, width: w.width, height: w.height, z: w.z };
+  }
+  // JSON.stringify leaves out undefined members, so absent agent fields vanish from the text.
+  return {
+    type: "terminal",
+    name: w.name,
+    x: w.x,
+    y: w.y,
+    width: w.width,
+    height: w.height,
+    z: w.z,
+    terminalKind: w.terminalKind || undefined,
+    resumeSessionId: w.resumeSessionId || undefined,
+  };
+}
+
+/** What a restore reads from stored text; null when the text is not a usable layout. */
+export interface StoredLayout {
+  transform: unknown;
+  activeId: unknown;
+  entries: readonly unknown[];
+}
+
+/** Throws on text that is not JSON; null for JSON without a windows array. */
+export function parseStoredLayout(text: string): StoredLayout | null {
+  const doc: unknown = JSON.parse(text);
+  if (!isObject(doc) || !Array.isArray(doc.windows)) return null;
+  return { transform: doc.transform, activeId: doc.activeId, entries: doc.windows };
+}
+
+export function isObject(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+/** A stored number, or the fallback when it is missing or not a number; 0 is a real value. */
+export function numberOr(value: unknown, fallback: number): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : fallback;
+}
+
+/** A stored name, or the fallback when it is missing or empty. */
+export function nameOr(value: unknown, fallback: string): string {
+  return typeof value === "string" && value !== "" ? value : fallback;
+}
+
+export function optionalText(value: unknown): string | undefined {
+  return typeof value === "string" && value !== "" ? value : undefined;
+}
+
+export function storedView(transform: unknown, fallback: View): View {
+  if (!isObject(transform)) return fallback;
+  return {
+    x: numberOr(transform.x, fallback.x),
+    y: numberOr(transform.y, fallback.y),
+    scale: numberOr(transform.scale, fallback.scale),
+  };
+}

@@ -1,0 +1,318 @@
+import { agentLaunchLine } from "./agentCommands";
+import { baseName } from "./baseName";
+import { classifyFile } from "./classifyFile";
+import {
+  buildStateDocument,
+  isObject,
+  nameOr,
+  numberOr,
+  optionalText,
+  parseStoredLayout,
+  storedView,
+} from "./stateDocument";
+import {
+  INITIAL_VIEW,
+  initialWorkspaceState,
+  type FileRecord,
+  type Invoke,
+  type Point,
+  type TerminalRecord,
+  type View,
+  type WindowPatch,
+  type WindowRecord,
+  type WorkspaceState,
+} from "./types";
+
+export const TERMINAL_SIZE = { width: 520, height: 320 };
+export const FILE_SIZE = { width: 520, height: 360 };
+export const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
+const RESTORED_POINT: Point = { x: 160, y: 160 };
+const SAVE_DELAY_MS = 500;
+
+export interface WorkspaceDeps {
+  invoke: Invoke;
+  now: () => number;
+  setTimer: (callback: () => void, ms: number) => unknown;
+  clearTimer: (handle: unknown) => void;
+  uuid: () => string;
+  /** The page-wide log line (forwarded to the core's standard output). */
+  log: (message: string) => void;
+  /** Told of every restored window list once it is on the canvas. */
+  restoredWindows?: (windows: readonly WindowRecord[]) => void;
+}
+
+/**
+ * The canvas model: windows, active window, view and project path, with the operations that
+ * change them, saving (debounced) and restoring per project. Framework-free; views subscribe.
+ */
+export class Workspace {
+  private state: WorkspaceState = initialWorkspaceState();
+  private readonly listeners = new Set<() => void>();
+  /** Last stacking value handed out; it only grows. */
+  private zCounter = 10;
+  /** Set once a first terminal was spawned or a stored layout was found; never cleared. */
+  private firstTerminalDone = false;
+  /** Restores in flight; saves wait while any runs. */
+  private restoresRunning = 0;
+  /** Bumped by every project change so that an older restore knows it was superseded. */
+  private projectGeneration = 0;
+  private saveTimer: unknown = null;
+
+  constructor(private readonly deps: WorkspaceDeps) {}
+
+  getState = (): WorkspaceState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  /** Button spawn: a diagonal cascade that ignores pan and zoom. */
+  spawnTerminalCascaded(): Promise<void> {
+    const k = this.state.windows.length;
+    return this.spawnTerminal(120 + 24 * k, 120 + 24 * k);
+  }
+
+  async spawnTerminal(x: number, y: number): Promise<void> {
+    this.deps.log("spawning terminal...");
+    let sessionId: string;
+    try {
+      sessionId = await this.createSession();
+    } catch (error) {
+      console.error("spawn terminal failed", error);
+      return;
+    }
+    const record: TerminalRecord = {
+      id: sessionId,
+      sessionId,
+      x,
+      y,
+      z: this.nextZ(),
+      name: `term-${this.state.windows.length + 1}`,
+      ...TERMINAL_SIZE,
+      type: "terminal",
+    };
+    this.commit({ windows: [...this.state.windows, record], activeId: record.id });
+  }
+
+  /** Raises the window and makes it active, even when it is already in front. */
+  focusWindow = (id: string): void => {
+    const z = this.nextZ();
+    this.commit({ windows: patched(this.state.windows, id, { z }), activeId: id });
+  };
+
+  updateWindow = (id: string, patch: WindowPatch): void => {
+    this.commit({ windows: patched(this.state.windows, id, patch) });
+  };
+
+  moveWindow = (id: string, x: number, y: number): void => this.updateWindow(id, { x, y });
+
+  resizeWindow = (id: string, width: number, height: number): void => this.updateWindow(id, { width, height });
+
+  renameWindow = (id: string, name: string): void => this.updateWindow(id, { name });
+
+  closeWindow = (id: string): void => {
+    const record = this.state.windows.find((w) => w.id === id);
+    if (record?.type === "terminal" && record.sessionId) this.closeSession(record.sessionId);
+    this.commit({
+      windows: this.state.windows.filter((w) => w.id !== id),
+      activeId: this.state.activeId === id ? null : this.state.activeId,
+    });
+  };
+
+  /**
+   * Opens a viewer for the file, or focuses the one already showing it. The new window's
+   * top-left corner goes to `centre` (the middle of the visible canvas), cascaded by count.
+   */
+  openFileWindow = (path: string, centre: Point | null = null): void => {
+    const existing = this.state.windows.find((w) => w.type === "file" && w.path === path);
+    if (existing) {
+      this.focusWindow(existing.id);
+      return;
+    }
+    const { kind, mime } = classifyFile(path);
+    const at = centre ?? FIRST_TERMINAL_POINT;
+    const id = this.deps.uuid();
+    const z = this.nextZ();
+    const k = this.state.windows.length;
+    const record: FileRecord = {
+      id,
+      x: at.x + 18 * k,
+      y: at.y + 18 * k,
+      z,
+      name: baseName(path),
+      ...FILE_SIZE,
+      type: "file",
+      path,
+      fileKind: kind,
+      fileMime: mime,
+    };
+    this.commit({ windows: [...this.state.windows, record], activeId: id });
+  };
+
+  setView = (view: View): void => this.commit({ view });
+
+  /** Opening a project: any non-empty new path restores that project's stored layout. */
+  setProjectPath = (path: string): void => {
+    if (path === this.state.projectPath) return;
+    const generation = ++this.projectGeneration;
+    this.commit({ projectPath: path });
+    if (path !== "") void this.restoreProject(path, generation);
+  };
+
+  buildStateDocument(): string {
+    return buildStateDocument(this.state, this.deps.now());
+  }
+
+  /** Debounced save: a burst of changes is written once, 500 ms after the last of them. */
+  scheduleSave(): void {
+    if (this.state.projectPath === "" || this.restoresRunning > 0) return;
+    if (this.saveTimer !== null) this.deps.clearTimer(this.saveTimer);
+    this.saveTimer = this.deps.setTimer(() => {
+      this.saveTimer = null;
+      if (this.restoresRunning > 0) return;
+      const projectPath = this.state.projectPath;
+      this.deps
+        .invoke("save_canvas_state", { projectPath, state: this.buildStateDocument() })
+        .catch((error) => console.warn("save state failed", error));
+    }, SAVE_DELAY_MS);
+  }
+
+  private async restoreProject(path: string, generation: number): Promise<void> {
+    const superseded = () => generation !== this.projectGeneration;
+    // Sessions made here belong to no window until the layout is applied.
+    const createdSessions: string[] = [];
+    let applied = false;
+    this.restoresRunning++;
+    try {
+      const text = await this.deps.invoke("load_canvas_state", { projectPath: path });
+      if (typeof text !== "string" || text === "" || superseded()) return;
+      const layout = parseStoredLayout(text);
+      if (!layout) return;
+      this.firstTerminalDone = true;
+
+      const windows: WindowRecord[] = [];
+      for (const entry of layout.entries) {
+        if (!isObject(entry)) continue;
+        if (entry.type === "terminal") {
+          const sessionId = await this.createSession();
+          createdSessions.push(sessionId);
+          if (superseded()) return;
+          windows.push(this.restoredTerminal(entry, sessionId));
+        } else if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
+          windows.push(this.restoredFile(entry, entry.path));
+        }
+      }
+      if (superseded()) return;
+
+      this.closeSessionsOf(this.state.windows);
+      const active = typeof layout.activeId === "string" && layout.activeId !== "" ? layout.activeId : null;
+      this.state = {
+        ...this.state,
+        view: storedView(layout.transform, INITIAL_VIEW),
+        windows,
+        activeId: active ?? windows[0]?.id ?? null,
+      };
+      applied = true;
+      this.notify();
+      this.deps.restoredWindows?.(windows);
+    } catch (error) {
+      console.warn("load state failed", error);
+    } finally {
+      this.restoresRunning--;
+      if (!applied) createdSessions.forEach((id) => this.closeSession(id));
+      if (!superseded()) this.finishRestore();
+    }
+  }
+
+  /** The first project opened without a stored layout gets one terminal; the restore's result is saved. */
+  private finishRestore(): void {
+    if (!this.firstTerminalDone) {
+      this.firstTerminalDone = true;
+      void this.spawnTerminal(FIRST_TERMINAL_POINT.x, FIRST_TERMINAL_POINT.y);
+    }
+    this.scheduleSave();
+  }
+
+  private restoredTerminal(entry: Record<string, unknown>, sessionId: string): TerminalRecord {
+    const terminalKind = optionalText(entry.terminalKind);
+    const resumeSessionId = optionalText(entry.resumeSessionId);
+    if (terminalKind) this.launchAgent(sessionId, terminalKind, resumeSessionId);
+    return {
+      id: this.deps.uuid(),
+      sessionId,
+      ...this.restoredGeometry(entry, TERMINAL_SIZE),
+      name: nameOr(entry.name, "Terminal"),
+      type: "terminal",
+      terminalKind,
+      resumeSessionId,
+    };
+  }
+
+  private restoredFile(entry: Record<string, unknown>, path: string): FileRecord {
+    const { kind, mime } = classifyFile(path);
+    return {
+      id: this.deps.uuid(),
+      ...this.restoredGeometry(entry, FILE_SIZE),
+      name: nameOr(entry.name, baseName(path)),
+      type: "file",
+      path,
+      fileKind: kind,
+      fileMime: mime,
+    };
+  }
+
+  /** Stored z values are kept, and the counter moves past them so a later focus comes to the front. */
+  private restoredGeometry(entry: Record<string, unknown>, size: { width: number; height: number }) {
+    const storedZ = typeof entry.z === "number" && Number.isFinite(entry.z) ? entry.z : undefined;
+    this.zCounter = storedZ === undefined ? this.zCounter + 1 : Math.max(this.zCounter + 1, storedZ);
+    return {
+      x: numberOr(entry.x, RESTORED_POINT.x),
+      y: numberOr(entry.y, RESTORED_POINT.y),
+      width: numberOr(entry.width, size.width),
+      height: numberOr(entry.height, size.height),
+      z: storedZ ?? this.zCounter,
+    };
+  }
+
+  /** Types the agent's start or resume line into a fresh shell; the shell reads it when ready. */
+  private launchAgent(sessionId: string, kind: string, agentSessionId: string | undefined): void {
+    const data = `${agentLaunchLine(kind, agentSessionId)}\r`;
+    this.deps.invoke("write_session", { id: sessionId, data }).catch(() => {});
+  }
+
+  private async createSession(): Promise<string> {
+    const reply = (await this.deps.invoke("create_session", {
+      shell: null,
+      cwd: this.state.projectPath || null,
+    })) as { id: string };
+    return reply.id;
+  }
+
+  private closeSession(sessionId: string): void {
+    this.deps.invoke("close_session", { id: sessionId }).catch((error) => console.error("close session failed", error));
+  }
+
+  /** A replaced window list must not leave shells running that no window shows. */
+  private closeSessionsOf(windows: readonly WindowRecord[]): void {
+    for (const w of windows) if (w.type === "terminal" && w.sessionId) this.closeSession(w.sessionId);
+  }
+
+  private nextZ(): number {
+    return ++this.zCounter;
+  }
+
+  private commit(change: Partial<WorkspaceState>): void {
+    this.state = { ...this.state, ...change };
+    this.notify();
+    this.scheduleSave();
+  }
+
+  private notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+function patched(windows: readonly WindowRecord[], id: string, patch: WindowPatch): WindowRecord[] {
+  return windows.map((w) => (w.id === id ? ({ ...w, ...patch } as WindowRecord) : w));
+}
