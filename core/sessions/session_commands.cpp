@@ -1,12 +1,119 @@
 #include "sessions/session_commands.h"
 
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+
+#include "app/log.h"
+#include "platform/pty.h"
+#include "platform/random.h"
+#include "sessions/output_pump.h"
 #include "sessions/session_state.h"
+#include "sessions/shell_launch.h"
 
 namespace orvane {
-Reply create_session(SessionState&, EventSink&, const std::optional<std::string>&, const std::optional<std::string>&) {
-    return Reply::fail("create_session is not available in this build");
+namespace {
+
+constexpr TerminalSize kInitialSize{30, 120};
+
+// A shell that started but could not be registered is killed and reaped here: released unreaped,
+// it would die of the hang-up and stay a zombie, since nothing else would wait for it.
+Reply abandon(ChildProcess& shell, std::string message) {
+    shell.kill_and_reap();
+    return Reply::fail(std::move(message));
 }
-Reply write_session(SessionState&, const std::string&, const std::string&) { return Reply::fail("session not found"); }
-Reply resize_session(SessionState&, const std::string&, uint16_t, uint16_t) { return Reply::fail("session not found"); }
-Reply close_session(SessionState&, const std::string&) { return Reply::ok(); }
+
+}  // namespace
+
+Reply create_session(SessionState& state, EventSink& events, const std::optional<std::string>& shell,
+                     const std::optional<std::string>& cwd) {
+    auto id = random_uuid_v4();
+    if (!id.uuid) return Reply::fail(id.error);
+
+    // A given shell, even an empty string, names one program started without arguments.
+    const std::string program = shell ? *shell : default_shell_program(std::getenv("SHELL"));
+
+    auto pty = open_pty(kInitialSize);
+    if (!pty) return Reply::fail(pty.error());
+
+    ProgramLaunch launch{program, build_shell_environment(application_environment()), std::nullopt};
+    launch.working_directory = choose_working_directory(cwd, launch.environment);
+
+    auto child = start_in_terminal(*pty, launch);
+    if (!child) return Reply::fail(child.error());
+    pty->child_side.reset();  // the shell holds the child side now; the core keeps none
+
+    auto reader = pty->master.make_reader(*child);
+    if (!reader) return abandon(*child, reader.error());
+    auto writer = pty->master.make_writer();
+    if (!writer) return abandon(*child, writer.error());
+
+    auto session = std::make_shared<TerminalSession>(std::move(pty->master), std::move(*writer), std::move(*child));
+    log_line("created session " + *id.uuid);
+
+    {
+        auto sessions = state.sessions.acquire();
+        if (!sessions) {
+            auto shell_process = session->child.acquire();
+            if (shell_process) shell_process->kill_and_reap();
+            return Reply::fail(state.sessions.broken_message());
+        }
+        (*sessions)[*id.uuid] = session;
+    }
+    session.reset();  // the registry is the only owner from here on
+
+    try {
+        start_output_thread(std::move(*reader), *id.uuid, events);
+    } catch (const std::system_error& failure) {
+        // Without its output thread the session is useless: take it back out and end its shell.
+        std::string message = std::string("could not start the output thread: ") + failure.what();
+        close_session(state, *id.uuid);
+        return Reply::fail(std::move(message));
+    }
+    return Reply::ok(Json{{"id", *id.uuid}});
+}
+
+Reply write_session(SessionState& state, const std::string& id, const std::string& data) {
+    auto sessions = state.sessions.acquire();
+    if (!sessions) return Reply::fail(state.sessions.broken_message());
+    const auto found = sessions->find(id);
+    if (found == sessions->end()) return Reply::fail("session not found");
+    auto writer = found->second->writer.acquire();
+    if (!writer) return Reply::fail(found->second->writer.broken_message());
+    if (auto refused = writer->write_all(data)) return Reply::fail(*refused);
+    return Reply::ok();
+}
+
+Reply resize_session(SessionState& state, const std::string& id, uint16_t cols, uint16_t rows) {
+    auto sessions = state.sessions.acquire();
+    if (!sessions) return Reply::fail(state.sessions.broken_message());
+    const auto found = sessions->find(id);
+    if (found == sessions->end()) return Reply::fail("session not found");
+    auto master = found->second->master.acquire();
+    if (!master) return Reply::fail(found->second->master.broken_message());
+    if (auto refused = master->resize(TerminalSize{rows, cols})) return Reply::fail(*refused);
+    return Reply::ok();
+}
+
+Reply close_session(SessionState& state, const std::string& id) {
+    auto sessions = state.sessions.acquire();
+    if (!sessions) return Reply::fail(state.sessions.broken_message());
+    const auto found = sessions->find(id);
+    if (found == sessions->end()) return Reply::ok();  // unknown or already closed: nothing to do
+    std::shared_ptr<TerminalSession> session = std::move(found->second);
+    sessions->erase(found);
+    {
+        auto child = session->child.acquire();
+        if (!child) {
+            // The session stays removed; dropping it below still closes the terminal.
+            std::string message = session->child.broken_message();
+            session.reset();
+            return Reply::fail(std::move(message));
+        }
+        child->kill_and_reap();
+    }
+    session.reset();  // closes the terminal and wakes the output thread, still under the registry lock
+    return Reply::ok();
+}
+
 }  // namespace orvane

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "app/event_sink.h"
+#include "platform/pty.h"
+
+namespace orvane {
+
+// A session's output loop: reads up to 8192 bytes at a time, converts each read by itself to
+// UTF-8 (U+FFFD for what is invalid), logs it and emits it as one "terminal:data" event, until the
+// output ends or the terminal is released. A failed emit is logged and reading goes on.
+void run_output_pump(PtyReader& reader, const std::string& id, EventSink& events);
+
+// Runs the loop on a detached thread that owns `reader` and a copy of `id`; `events` must outlive
+// it. Throws std::system_error when no thread can be started.
+void start_output_thread(PtyReader reader, std::string id, EventSink& events);
+
+}  // namespace orvane

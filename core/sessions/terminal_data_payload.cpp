@@ -1,0 +1,52 @@
+#include "sessions/terminal_data_payload.h"
+
+#include <array>
+#include <cstdint>
+
+namespace orvane {
+namespace {
+
+// Escape text per byte; empty for bytes copied as they are.
+constexpr std::array<std::string_view, 256> make_escapes() {
+    std::array<std::string_view, 256> table{};
+    constexpr std::string_view kControls[32] = {
+        "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+        "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+        "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+        "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f"};
+    for (int i = 0; i < 32; ++i) table[i] = kControls[i];
+    table['"'] = "\\\"";
+    table['\\'] = "\\\\";
+    return table;
+}
+constexpr auto kEscapes = make_escapes();
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+    out.push_back('"');
+    size_t run_start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string_view escape = kEscapes[static_cast<uint8_t>(text[i])];
+        if (escape.empty()) continue;
+        out.append(text.data() + run_start, i - run_start);
+        out.append(escape);
+        run_start = i + 1;
+    }
+    out.append(text.data() + run_start, text.size() - run_start);
+    out.push_back('"');
+}
+
+std::string terminal_data_payload(std::string_view id, std::string_view data) {
+    std::string out;
+    // Room for the members, the id and a few escapes without growing.
+    out.reserve(data.size() + id.size() + data.size() / 8 + 32);
+    out.append(R"({"id":)");
+    append_json_string(out, id);
+    out.append(R"(,"data":)");
+    append_json_string(out, data);
+    out.push_back('}');
+    return out;
+}
+
+}  // namespace orvane
