@@ -1,0 +1,44 @@
+// Builds a terminal emulator with the page's look, fitted to its container, whose web
+// links open in the system browser.
+import { Terminal, type ITerminalOptions } from "@xterm/xterm";
+import { FitAddon } from "@xterm/addon-fit";
+import { WebLinksAddon } from "@xterm/addon-web-links";
+import { postShellMessage } from "../bridge/transport";
+
+export const EMULATOR_OPTIONS: ITerminalOptions = {
+  fontFamily: '"IBM Plex Mono", Menlo, Monaco, "Courier New", monospace',
+  fontSize: 13,
+  scrollback: 1500,
+  cursorBlink: true,
+  theme: {
+    background: "#0a0b10",
+    foreground: "#a0a8b7",
+    cursor: "#ffffff",
+    selectionBackground: "rgba(255, 255, 255, 0.2)",
+  },
+};
+
+/**
+ * Hands a link to the window shell, which opens web, mail and phone links in the
+ * system browser; the app never opens a second web view window.
+ */
+export function openLinkInBrowser(url: string): void {
+  // Deferred so that a missing shell (a plain browser) rejects instead of throwing here.
+  Promise.resolve()
+    .then(() => postShellMessage({ op: "openUrl", url }))
+    .catch((error) => console.error("open link failed", error));
+}
+
+export interface Emulator {
+  term: Terminal;
+  fit: FitAddon;
+}
+
+/** A new emulator with its fit and web-link add-ons loaded, not yet opened. */
+export function createEmulator(): Emulator {
+  const term = new Terminal(EMULATOR_OPTIONS);
+  const fit = new FitAddon();
+  term.loadAddon(fit);
+  term.loadAddon(new WebLinksAddon((_event, url) => openLinkInBrowser(url)));
+  return { term, fit };
+}

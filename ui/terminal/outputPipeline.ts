@@ -1,0 +1,153 @@
+// The page's single path for terminal output: one "terminal:data" listener feeds the
+// per-session output log and each window's emulator, at most one write per display frame.
+// All tables are page-wide, shared by every terminal window.
+import { listen as bridgeListen } from "../bridge";
+import { OutputLog, type RecentOutput } from "./outputLog";
+
+/** The most output kept per session while it waits to be written. */
+export const OUTPUT_CAP = 200000;
+
+/** What the pipeline needs of an emulator. */
+export interface OutputTarget {
+  write(data: string): void;
+}
+
+interface TerminalDataPayload {
+  id: string;
+  data: string;
+}
+
+interface RegistryEntry {
+  term: OutputTarget;
+  buffer: string;
+  raf: number | null;
+  paused: boolean;
+}
+
+type Listen = (
+  event: string,
+  handler: (event: { payload: TerminalDataPayload }) => void,
+) => Promise<() => void>;
+
+/** Seams for tests: the event subscription and the display-frame scheduler. */
+export interface OutputPipelineHooks {
+  listen: Listen;
+  requestFrame: (callback: () => void) => number;
+  cancelFrame: (handle: number) => void;
+}
+
+const defaultHooks: OutputPipelineHooks = {
+  listen: (event, handler) => bridgeListen<TerminalDataPayload>(event, handler),
+  requestFrame: (callback) => window.requestAnimationFrame(() => callback()),
+  cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+};
+
+let hooks: OutputPipelineHooks = defaultHooks;
+const registry = new Map<string, RegistryEntry>();
+const pendingOutput = new Map<string, string>();
+const outputLog = new OutputLog();
+let listenerRequested = false;
+let unsubscribe: (() => void) | null = null;
+
+/** The page-wide log line function, when the page has installed one. */
+function addLog(message: string): void {
+  if (typeof window !== "undefined") window.__addLog?.(message);
+}
+
+/** Keeps the newest OUTPUT_CAP characters; the cut may split a sequence or surrogate pair. */
+function appendCapped(existing: string, data: string): string {
+  const joined = existing + data;
+  return joined.length > OUTPUT_CAP ? joined.slice(joined.length - OUTPUT_CAP) : joined;
+}
+
+function handleTerminalData({ id, data }: TerminalDataPayload): void {
+  addLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
+  outputLog.append(id, data);
+  const entry = registry.get(id);
+  if (!entry) {
+    console.log(`[IPC] Received data for non-existent terminal ${id}`);
+    pendingOutput.set(id, appendCapped(pendingOutput.get(id) ?? "", data));
+    return;
+  }
+  entry.buffer += data;
+  console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${entry.buffer.length})`);
+  if (entry.buffer.length > OUTPUT_CAP) entry.buffer = entry.buffer.slice(entry.buffer.length - OUTPUT_CAP);
+  scheduleFlush(id);
+}
+
+/**
+ * Subscribes to "terminal:data" once per page. The flag is set before subscribing, so a
+ * second caller, even during the first subscription, returns at once. A failed
+ * subscription is not retried.
+ */
+export async function ensureOutputListener(): Promise<void> {
+  if (listenerRequested) return;
+  listenerRequested = true;
+  unsubscribe = await hooks.listen("terminal:data", (event) => handleTerminalData(event.payload));
+}
+
+/** Requests one frame that writes the session's buffer, unless one is already due. */
+export function scheduleFlush(sessionId: string): void {
+  const entry = registry.get(sessionId);
+  if (!entry || entry.raf !== null || entry.paused) return;
+  entry.raf = hooks.requestFrame(() => {
+    entry.raf = null;
+    if (entry.buffer === "" || entry.paused) return;
+    const text = entry.buffer;
+    entry.buffer = "";
+    addLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
+    entry.term.write(text);
+  });
+}
+
+/** Starts output for a window's emulator, including what arrived before it existed. */
+export function registerTerminalOutput(sessionId: string, term: OutputTarget): void {
+  const previous = registry.get(sessionId);
+  if (previous?.raf != null) hooks.cancelFrame(previous.raf);
+  const entry: RegistryEntry = { term, buffer: "", raf: null, paused: false };
+  registry.set(sessionId, entry);
+  const pending = pendingOutput.get(sessionId);
+  if (pending !== undefined) {
+    pendingOutput.delete(sessionId);
+    entry.buffer = pending;
+    scheduleFlush(sessionId);
+  }
+}
+
+/** Stops output for a window; its unwritten buffer is dropped, the log is kept. */
+export function unregisterTerminalOutput(sessionId: string): void {
+  const entry = registry.get(sessionId);
+  if (!entry) return;
+  if (entry.raf !== null) hooks.cancelFrame(entry.raf);
+  registry.delete(sessionId);
+}
+
+/** Holds (or releases) a registered window's output; releasing writes what was held. */
+export function setOutputPaused(sessionId: string, paused: boolean): void {
+  const entry = registry.get(sessionId);
+  if (!entry) return;
+  entry.paused = paused;
+  if (!paused) scheduleFlush(sessionId);
+}
+
+/** The last complete plain-text lines of a session's output (default 50, at least 1). */
+export function readRecentOutput(sessionId: string, count?: number): RecentOutput {
+  return outputLog.recent(sessionId, count);
+}
+
+/** Test-only: replaces the subscription and frame scheduler. */
+export function setOutputPipelineHooks(overrides: Partial<OutputPipelineHooks>): void {
+  hooks = { ...hooks, ...overrides };
+}
+
+/** Test-only: forgets every table and the listener, and restores the real hooks. */
+export function resetOutputPipeline(): void {
+  for (const entry of registry.values()) if (entry.raf !== null) hooks.cancelFrame(entry.raf);
+  registry.clear();
+  pendingOutput.clear();
+  outputLog.clear();
+  unsubscribe?.();
+  unsubscribe = null;
+  listenerRequested = false;
+  hooks = defaultHooks;
+}
