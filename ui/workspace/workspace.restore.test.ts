@@ -1,0 +1,283 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deferred, fakeBridge, makeWorkspace, settle } from "./fakeBridge";
+import type { WindowRecord } from "./types";
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+function storedDoc(windows: unknown[], extra: Record<string, unknown> = {}): string {
+  return JSON.stringify({ version: 1, projectPath: "/p", lastUsed: 1, windows, ...extra });
+}
+
+/** Opens "/p" whose stored text is `text`, and waits for the restore to finish. */
+async function openWith(text: string | null) {
+  const bridge = fakeBridge({ load_canvas_state: () => text });
+  const restored: (readonly WindowRecord[])[] = [];
+  const ws = makeWorkspace(bridge, (w) => restored.push(w));
+  ws.setProjectPath("/p");
+  await settle();
+  return { ws, bridge, restored };
+}
+
+/** The parts of a record that come from the stored entry. */
+function layoutOf(w: WindowRecord) {
+  const { id: _id, ...rest } = w;
+  return rest;
+}
+
+describe("restoring a stored layout", () => {
+  it.each([
+    [
+      "defaults for missing geometry and names",
+      [{ type: "terminal" }, { type: "file", path: "/p/docs/readme.md" }],
+      [
+        { type: "terminal", sessionId: "session-1", name: "Terminal", x: 160, y: 160, width: 520, height: 320, z: 11 },
+        { type: "file", path: "/p/docs/readme.md", fileKind: "text", fileMime: "text/plain", name: "readme.md", x: 160, y: 160, width: 520, height: 360, z: 12 },
+      ],
+    ],
+    [
+      "null values and empty names take the defaults",
+      [
+        { type: "terminal", name: "", x: null, y: null, width: null, height: null, z: null },
+        { type: "file", path: "/p/clip.mov", name: "" },
+      ],
+      [
+        { type: "terminal", sessionId: "session-1", name: "Terminal", x: 160, y: 160, width: 520, height: 320, z: 11 },
+        { type: "file", path: "/p/clip.mov", fileKind: "video", fileMime: "video/quicktime", name: "clip.mov", x: 160, y: 160, width: 520, height: 360, z: 12 },
+      ],
+    ],
+    [
+      "0 is kept",
+      [{ type: "terminal", name: "zero", x: 0, y: 0, width: 0, height: 0, z: 0 }],
+      [{ type: "terminal", sessionId: "session-1", name: "zero", x: 0, y: 0, width: 0, height: 0, z: 0 }],
+    ],
+    [
+      "stored values, agent fields and negative geometry are kept",
+      [
+        { type: "terminal", name: "agent", x: -40, y: 9000, width: 700, height: 410, z: 30, terminalKind: "claude", resumeSessionId: "c-1" },
+        { type: "file", name: "Spec", path: "/p/a.bin", x: 1, y: 2, width: 3, height: 4, z: 31 },
+      ],
+      [
+        { type: "terminal", sessionId: "session-1", name: "agent", x: -40, y: 9000, width: 700, height: 410, z: 30, terminalKind: "claude", resumeSessionId: "c-1" },
+        { type: "file", path: "/p/a.bin", fileKind: "unknown", fileMime: undefined, name: "Spec", x: 1, y: 2, width: 3, height: 4, z: 31 },
+      ],
+    ],
+    [
+      "unknown entries and file entries without a path are dropped",
+      [null, 7, "terminal", { type: "browser" }, { type: "file" }, { type: "file", path: "" }, { name: "no type" }, { type: "terminal", name: "kept" }],
+      [{ type: "terminal", sessionId: "session-1", name: "kept", x: 160, y: 160, width: 520, height: 320, z: 11 }],
+    ],
+  ])("%s", async (_, entries, expected) => {
+    const { ws } = await openWith(storedDoc(entries));
+    expect(ws.getState().windows.map(layoutOf)).toEqual(expected.map((e) => expect.objectContaining(e)));
+    expect(ws.getState().windows).toHaveLength(expected.length);
+  });
+
+  it("gives restored windows fresh ids and new sessions, in entry order, in the project folder", async () => {
+    const { ws, bridge } = await openWith(storedDoc([{ type: "terminal", name: "a" }, { type: "terminal", name: "b" }]));
+    expect(bridge.argsOf("create_session")).toEqual([
+      { shell: null, cwd: "/p" },
+      { shell: null, cwd: "/p" },
+    ]);
+    const windows = ws.getState().windows;
+    expect(windows.map((w) => [w.name, w.id, w.type === "terminal" && w.sessionId])).toEqual([
+      ["a", "uuid-1", "session-1"],
+      ["b", "uuid-2", "session-2"],
+    ]);
+  });
+
+  it("moves the z counter past stored values so a focus comes to the front", async () => {
+    const { ws } = await openWith(
+      storedDoc([16, 15, 17].map((z) => ({ type: "terminal", z }))),
+    );
+    expect(ws.getState().windows.map((w) => w.z)).toEqual([16, 15, 17]);
+    const second = ws.getState().windows[1];
+    ws.focusWindow(second.id);
+    expect(ws.getState().windows[1].z).toBeGreaterThanOrEqual(18);
+    expect(ws.getState().activeId).toBe(second.id);
+  });
+
+  it.each([
+    ["a stored view", { transform: { x: -5, y: 12, scale: 0.5 } }, { x: -5, y: 12, scale: 0.5 }],
+    ["no stored view", {}, { x: 80, y: 80, scale: 1 }],
+  ])("applies %s", async (_, extra, view) => {
+    const bridge = fakeBridge({ load_canvas_state: () => storedDoc([], extra) });
+    const ws = makeWorkspace(bridge);
+    ws.setView({ x: 300, y: 300, scale: 2 });
+    ws.setProjectPath("/p");
+    await settle();
+    expect(ws.getState().view).toEqual(view);
+  });
+
+  it.each([
+    ["the saved id when it is non-empty", "old-window", "old-window"],
+    ["the first restored window when it is null", null, "uuid-1"],
+    ["the first restored window when it is empty", "", "uuid-1"],
+  ])("makes active %s", async (_, activeId, expected) => {
+    const { ws } = await openWith(storedDoc([{ type: "terminal" }, { type: "terminal" }], { activeId }));
+    expect(ws.getState().activeId).toBe(expected);
+  });
+
+  it("tells the restored window list once it is applied", async () => {
+    const { ws, restored } = await openWith(storedDoc([{ type: "terminal" }]));
+    expect(restored).toEqual([ws.getState().windows]);
+  });
+
+  it("an empty windows array restores an empty canvas and spawns no first terminal", async () => {
+    const bridge = fakeBridge({ load_canvas_state: () => storedDoc([]) });
+    const ws = makeWorkspace(bridge);
+    await ws.spawnTerminal(10, 10);
+    ws.setProjectPath("/p");
+    await settle();
+    expect(ws.getState().windows).toEqual([]);
+    expect(ws.getState().activeId).toBeNull();
+    expect(bridge.argsOf("create_session")).toHaveLength(1);
+  });
+
+  it("closes the sessions of the terminal windows a restore replaces", async () => {
+    const bridge = fakeBridge({ load_canvas_state: () => storedDoc([{ type: "terminal" }]) });
+    const ws = makeWorkspace(bridge);
+    await ws.spawnTerminal(0, 0);
+    await ws.spawnTerminal(0, 0);
+    ws.openFileWindow("/p/a.md");
+    ws.setProjectPath("/p");
+    await settle();
+    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }, { id: "session-2" }]);
+    expect(ws.getState().windows.map((w) => w.type === "terminal" && w.sessionId)).toEqual(["session-3"]);
+  });
+});
+
+describe("restoring types agent commands into the new shells", () => {
+  it.each([
+    [{ terminalKind: "gemini", resumeSessionId: "X" }, "gemini --resume X\r"],
+    [{ terminalKind: "claude", resumeSessionId: "X" }, "claude --resume X\r"],
+    [{ terminalKind: "codex", resumeSessionId: "X" }, "codex resume X\r"],
+    [{ terminalKind: "somebot", resumeSessionId: "X" }, "codex resume X\r"],
+    [{ terminalKind: "codex" }, "codex\r"],
+    [{ terminalKind: "claude" }, "claude\r"],
+    [{ terminalKind: "gemini" }, "gemini\r"],
+  ])("%o types %j", async (agent, data) => {
+    const { bridge } = await openWith(storedDoc([{ type: "terminal" }, { type: "terminal", ...agent }]));
+    expect(bridge.argsOf("write_session")).toEqual([{ id: "session-2", data }]);
+  });
+
+  it("types nothing without a kind, and a failed write changes nothing", async () => {
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal", resumeSessionId: "X" }, { type: "terminal", terminalKind: "claude" }]),
+      write_session: () => Promise.reject("session gone"),
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    await settle();
+    expect(bridge.argsOf("write_session")).toEqual([{ id: "session-2", data: "claude\r" }]);
+    expect(ws.getState().windows).toHaveLength(2);
+  });
+});
+
+describe("restores that apply nothing", () => {
+  it.each([
+    ["no stored state", null, false],
+    ["empty text", "", false],
+    ["a document without windows", '{"version":1}', false],
+    ["text that is not JSON", "{oops", true],
+  ])("%s keeps the windows and spawns the first terminal", async (_, text, warns) => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { ws, bridge } = await openWith(text);
+    expect(ws.getState().windows.map((w) => [w.name, w.x, w.y])).toEqual([["term-1", 160, 160]]);
+    expect(bridge.argsOf("create_session")).toEqual([{ shell: null, cwd: "/p" }]);
+    expect(warn.mock.calls.map((c) => c[0])).toEqual(warns ? ["load state failed"] : []);
+  });
+
+  it("a superseded restore applies nothing and closes the sessions it made", async () => {
+    const firstSession = deferred<{ id: string }>();
+    const restored: unknown[] = [];
+    const bridge = fakeBridge({
+      load_canvas_state: ({ projectPath }) => (projectPath === "/a" ? storedDoc([{ type: "terminal" }, { type: "terminal" }]) : null),
+      create_session: () => firstSession.promise,
+    });
+    const ws = makeWorkspace(bridge, (w) => restored.push(w));
+    ws.setProjectPath("/a");
+    await settle();
+    ws.setProjectPath("/b");
+    await settle();
+    firstSession.resolve({ id: "session-a" });
+    await settle();
+    expect(restored).toEqual([]);
+    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-a" }]);
+    expect(ws.getState().windows).toEqual([]);
+    // It stops at once: no session for its second entry, and no first terminal, since "/a" had a layout.
+    expect(bridge.argsOf("create_session")).toEqual([{ shell: null, cwd: "/a" }]);
+  });
+
+  it("a restore superseded while loading applies nothing", async () => {
+    const load = deferred<string>();
+    const bridge = fakeBridge({
+      load_canvas_state: ({ projectPath }) => (projectPath === "/a" ? load.promise : storedDoc([{ type: "file", path: "/b/x.md" }])),
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/a");
+    ws.setProjectPath("/b");
+    await settle();
+    load.resolve(storedDoc([{ type: "terminal" }]));
+    await settle();
+    expect(ws.getState().windows.map((w) => w.name)).toEqual(["x.md"]);
+    expect(bridge.argsOf("create_session")).toEqual([]);
+  });
+
+  it("a failing create_session abandons the restore and closes the sessions it made", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    let made = 0;
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal" }, { type: "terminal" }, { type: "terminal" }]),
+      create_session: () => (++made === 3 ? Promise.reject("no more terminals") : { id: `session-${made}` }),
+    });
+    const ws = makeWorkspace(bridge);
+    ws.openFileWindow("/elsewhere/keep.txt");
+    ws.setProjectPath("/p");
+    await settle();
+    expect(warn).toHaveBeenCalledWith("load state failed", "no more terminals");
+    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }, { id: "session-2" }]);
+    expect(ws.getState().windows.map((w) => w.name)).toEqual(["keep.txt"]);
+    // A layout was found, so no first terminal follows.
+    expect(bridge.argsOf("create_session")).toHaveLength(3);
+  });
+
+  it("a failing load keeps the windows", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const bridge = fakeBridge({ load_canvas_state: () => Promise.reject("disk on fire") });
+    const ws = makeWorkspace(bridge);
+    ws.openFileWindow("/elsewhere/keep.txt");
+    ws.setProjectPath("/p");
+    await settle();
+    expect(warn).toHaveBeenCalledWith("load state failed", "disk on fire");
+    expect(ws.getState().windows.map((w) => w.name)).toEqual(["keep.txt", "term-2"]);
+  });
+});
+
+describe("the first terminal", () => {
+  it("is spawned at (160, 160) once per run", async () => {
+    const bridge = fakeBridge();
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/a");
+    await settle();
+    ws.setProjectPath("/b");
+    await settle();
+    expect(ws.getState().windows.map((w) => [w.name, w.x, w.y])).toEqual([["term-1", 160, 160]]);
+    expect(ws.getState().activeId).toBe("session-1");
+  });
+
+  it("never comes when the first project had a stored layout", async () => {
+    const bridge = fakeBridge({ load_canvas_state: ({ projectPath }) => (projectPath === "/a" ? storedDoc([]) : null) });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/a");
+    await settle();
+    ws.setProjectPath("/b");
+    await settle();
+    expect(bridge.argsOf("create_session")).toEqual([]);
+  });
+});
