@@ -1,0 +1,65 @@
+import { describe, expect, it } from "vitest";
+import { LOG_LINE_CAP, OutputLog } from "./outputLog";
+
+function logOf(...chunks: string[]): OutputLog {
+  const log = new OutputLog();
+  for (const chunk of chunks) log.append("s", chunk);
+  return log;
+}
+
+describe("OutputLog lines and tail", () => {
+  it.each([
+    { name: "CR at the end of one chunk and LF at the start of the next give an empty line", chunks: ["a\r", "\nb\n"], lines: ["a", "", "b"] },
+    { name: "styled text commits the line and keeps the rest as tail", chunks: ["a\x1b[31mred\x1b[0m\r\nnext", "\n"], lines: ["ared", "next"] },
+    { name: "an unfinished line joins the next chunk", chunks: ["ab", "c", "d\ne"], lines: ["abcd"] },
+    { name: "an escape-only chunk leaves the tail intact", chunks: ["abc", "\x1b[2J\x1b[H", "def\n"], lines: ["abcdef"] },
+    { name: "a non-ASCII-only chunk leaves the tail intact", chunks: ["abc", "€€", "def\n"], lines: ["abcdef"] },
+    { name: "escape sequences split across chunks are not recognised", chunks: ["x\x1b[3", "1my\n"], lines: ["x[31my"] },
+  ])("$name", ({ chunks, lines }) => {
+    expect(logOf(...chunks).recent("s", 100).lines).toEqual(lines);
+  });
+
+  it("creates no log for chunks without visible text", () => {
+    const log = logOf("\x1b[0m", "日本語", "\x07");
+    expect(log.recent("s")).toEqual({ lines: [], text: "" });
+  });
+
+  it.each([
+    { name: "across many chunks", chunks: Array.from({ length: 2500 }, (_, i) => `line ${i}\n`) },
+    { name: "in one chunk", chunks: [Array.from({ length: 2500 }, (_, i) => `line ${i}\n`).join("")] },
+  ])("keeps only the last 2000 lines $name", ({ chunks }) => {
+    const lines = logOf(...chunks).recent("s", 5000).lines;
+    expect(lines).toHaveLength(LOG_LINE_CAP);
+    expect(lines[0]).toBe("line 500");
+    expect(lines.at(-1)).toBe("line 2499");
+  });
+});
+
+describe("OutputLog.recent", () => {
+  const log = logOf(Array.from({ length: 60 }, (_, i) => `l${i}`).join("\n"));
+
+  it.each([
+    { count: 0, lines: ["l58"] },
+    { count: -5, lines: ["l58"] },
+    { count: 1, lines: ["l58"] },
+    { count: 3, lines: ["l56", "l57", "l58"] },
+  ])("count $count gives $lines", ({ count, lines }) => {
+    expect(log.recent("s", count)).toEqual({ lines, text: lines.join("\n") });
+  });
+
+  it("defaults to the last 50 complete lines, never the unfinished tail", () => {
+    const { lines, text } = log.recent("s");
+    expect(lines).toHaveLength(50);
+    expect(lines[0]).toBe("l9");
+    expect(lines.at(-1)).toBe("l58");
+    expect(text.endsWith("l57\nl58")).toBe(true);
+  });
+
+  it("returns no lines for output without a line break yet", () => {
+    expect(logOf("prompt $ ").recent("s")).toEqual({ lines: [], text: "" });
+  });
+
+  it("returns no lines for a session that never produced output", () => {
+    expect(log.recent("other", 10)).toEqual({ lines: [], text: "" });
+  });
+});

@@ -1,0 +1,226 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  OUTPUT_CAP,
+  ensureOutputListener,
+  readRecentOutput,
+  registerTerminalOutput,
+  resetOutputPipeline,
+  setOutputPaused,
+  setOutputPipelineHooks,
+  unregisterTerminalOutput,
+} from "./outputPipeline";
+
+type Handler = (event: { payload: { id: string; data: string } }) => void;
+
+/** Display frames that run only when the test says so. */
+function fakeFrames() {
+  let nextHandle = 1;
+  const frames = new Map<number, () => void>();
+  return {
+    requestFrame: (callback: () => void) => {
+      frames.set(nextHandle, callback);
+      return nextHandle++;
+    },
+    cancelFrame: (handle: number) => void frames.delete(handle),
+    get pending() {
+      return frames.size;
+    },
+    runFrame() {
+      const due = [...frames.values()];
+      frames.clear();
+      for (const callback of due) callback();
+    },
+  };
+}
+
+function fakeTerm() {
+  const writes: string[] = [];
+  return { writes, write: (data: string) => void writes.push(data) };
+}
+
+const ID = "0123456789-session";
+let frames: ReturnType<typeof fakeFrames>;
+let handler: Handler | null;
+let logLines: string[];
+let consoleLines: string[];
+
+function emit(id: string, data: string) {
+  handler!({ payload: { id, data } });
+}
+
+beforeEach(async () => {
+  frames = fakeFrames();
+  handler = null;
+  logLines = [];
+  consoleLines = [];
+  vi.stubGlobal("window", { __addLog: (line: string) => logLines.push(line) });
+  vi.spyOn(console, "log").mockImplementation((line: string) => void consoleLines.push(line));
+  setOutputPipelineHooks({
+    requestFrame: frames.requestFrame,
+    cancelFrame: frames.cancelFrame,
+    listen: async (_event, h) => {
+      handler = h as Handler;
+      return () => {};
+    },
+  });
+  await ensureOutputListener();
+});
+
+afterEach(() => {
+  resetOutputPipeline();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+type Step =
+  | { emit: string; to?: string }
+  | "register"
+  | "unregister"
+  | "pause"
+  | "resume"
+  | "frame";
+
+const a100k = "a".repeat(100000);
+const b100k = "b".repeat(100000);
+const c100k = "c".repeat(100000);
+
+/** Each "register" attaches a new emulator; `writes` lists what each one received. */
+const scenarios: { name: string; steps: Step[]; writes: string[][]; framesLeft?: number }[] = [
+  {
+    name: "output before registration is written on the first frame after it, last 200000 only",
+    steps: [{ emit: a100k }, { emit: b100k }, { emit: c100k }, "register", "frame"],
+    writes: [[(b100k + c100k).slice(-OUTPUT_CAP)]],
+  },
+  {
+    name: "nothing is written before the frame runs",
+    steps: [{ emit: "early" }, "register"],
+    writes: [[]],
+    framesLeft: 1,
+  },
+  {
+    name: "a paused window given 300000 characters writes the last 200000 in one write when resumed",
+    steps: ["register", "pause", { emit: a100k }, { emit: b100k }, { emit: c100k }, "resume", "frame"],
+    writes: [[b100k + c100k]],
+  },
+  {
+    name: "a paused window requests no frame",
+    steps: ["register", "pause", { emit: "held" }],
+    writes: [[]],
+    framesLeft: 0,
+  },
+  {
+    name: "several events within one frame make one write in arrival order",
+    steps: ["register", { emit: "one " }, { emit: "two " }, { emit: "three" }, "frame"],
+    writes: [["one two three"]],
+  },
+  {
+    name: "output after a frame ran requests the next frame",
+    steps: ["register", { emit: "first" }, "frame", { emit: "second" }, "frame"],
+    writes: [["first", "second"]],
+  },
+  {
+    name: "pausing between the request and the frame holds the output until resumed",
+    steps: ["register", { emit: "held" }, "pause", "frame", "resume", "frame"],
+    writes: [["held"]],
+  },
+  {
+    name: "unregistering cancels the pending frame; later output waits for the next emulator",
+    steps: ["register", { emit: "lost" }, "unregister", { emit: "kept" }, "frame", "register", "frame"],
+    writes: [[], ["kept"]],
+  },
+  {
+    name: "re-registering replaces the emulator and its pending frame",
+    steps: ["register", { emit: "old" }, "register", { emit: "new" }, "frame"],
+    writes: [[], ["new"]],
+  },
+  {
+    name: "output for another session never reaches this emulator",
+    steps: ["register", { emit: "elsewhere", to: "other" }, "frame"],
+    writes: [[]],
+    framesLeft: 0,
+  },
+  {
+    name: "pausing and resuming a session without an emulator does nothing",
+    steps: ["pause", "resume", { emit: "x" }, "register", "frame"],
+    writes: [["x"]],
+  },
+];
+
+describe("writing output to emulators", () => {
+  it.each(scenarios)("$name", ({ steps, writes, framesLeft }) => {
+    const terms: ReturnType<typeof fakeTerm>[] = [];
+    for (const step of steps) {
+      if (typeof step === "object") emit(step.to ?? ID, step.emit);
+      else if (step === "register") registerTerminalOutput(ID, terms[terms.push(fakeTerm()) - 1]);
+      else if (step === "unregister") unregisterTerminalOutput(ID);
+      else if (step === "pause") setOutputPaused(ID, true);
+      else if (step === "resume") setOutputPaused(ID, false);
+      else frames.runFrame();
+    }
+    expect(terms.map((term) => term.writes)).toEqual(writes);
+    if (framesLeft !== undefined) expect(frames.pending).toBe(framesLeft);
+  });
+
+  it("says when output arrives for a session without an emulator", () => {
+    emit(ID, "x");
+    expect(consoleLines).toEqual([`[IPC] Received data for non-existent terminal ${ID}`]);
+  });
+});
+
+describe("log and console lines", () => {
+  it("logs each event and each write, and the buffered total before capping", () => {
+    registerTerminalOutput(ID, fakeTerm());
+    emit(ID, "ab");
+    emit(ID, "cde");
+    frames.runFrame();
+    expect(logLines.slice(0, 2)).toEqual(["IPC_RECV 01234 len=2", "IPC_RECV 01234 len=3"]);
+    expect(logLines[2]).toMatch(/5/);
+    expect(consoleLines).toEqual([
+      `[IPC] Terminal ${ID} buffered 2 bytes (total 2)`,
+      `[IPC] Terminal ${ID} buffered 3 bytes (total 5)`,
+    ]);
+    emit(ID, "z".repeat(OUTPUT_CAP));
+    expect(consoleLines.at(-1)).toBe(`[IPC] Terminal ${ID} buffered ${OUTPUT_CAP} bytes (total ${OUTPUT_CAP})`);
+    emit(ID, "y");
+    expect(consoleLines.at(-1)).toBe(`[IPC] Terminal ${ID} buffered 1 bytes (total ${OUTPUT_CAP + 1})`);
+  });
+});
+
+describe("output log through events", () => {
+  it("logs output of sessions with and without an emulator", () => {
+    registerTerminalOutput("A", fakeTerm());
+    emit("A", "with\r\n");
+    emit("B", "without\r\n");
+    expect(readRecentOutput("A").lines).toEqual(["with"]);
+    expect(readRecentOutput("B", 0)).toEqual({ lines: ["without"], text: "without" });
+    expect(readRecentOutput("C")).toEqual({ lines: [], text: "" });
+  });
+});
+
+describe("ensureOutputListener", () => {
+  it("subscribes once even when two windows ask at the same time", async () => {
+    resetOutputPipeline();
+    let finishSubscription!: (unsubscribe: () => void) => void;
+    const listen = vi.fn(() => new Promise<() => void>((resolve) => (finishSubscription = resolve)));
+    setOutputPipelineHooks({ listen });
+    const first = ensureOutputListener();
+    let secondDone = false;
+    const second = ensureOutputListener().then(() => (secondDone = true));
+    await second;
+    expect(secondDone).toBe(true);
+    finishSubscription(() => {});
+    await first;
+    await ensureOutputListener();
+    expect(listen).toHaveBeenCalledTimes(1);
+    expect(listen).toHaveBeenCalledWith("terminal:data", expect.any(Function));
+  });
+
+  it("does not retry a failed subscription", async () => {
+    resetOutputPipeline();
+    const listen = vi.fn(() => Promise.reject("no event channel"));
+    setOutputPipelineHooks({ listen });
+    await expect(ensureOutputListener()).rejects.toBe("no event channel");
+    await ensureOutputListener();
+    expect(listen).toHaveBeenCalledTimes(1);
+  });
+});
