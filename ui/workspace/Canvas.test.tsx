@@ -1,0 +1,122 @@
+// @vitest-environment jsdom
+import { act, createRef } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import Canvas from "./Canvas";
+import { fakeBridge, makeWorkspace, settle } from "./fakeBridge";
+import TopBar from "./TopBar";
+import { startWindowDrag } from "./windowDrag";
+import type { Workspace } from "./workspace";
+
+// A stand-in window that only carries the class gestures look for.
+vi.mock("../terminal/TerminalWindow", () => ({
+  default: ({ win }: { win: { id: string } }) => (
+    <div className="terminal-window" data-id={win.id}>
+      <div className="terminal-header" />
+    </div>
+  ),
+}));
+vi.mock("./windowDrag", () => ({ startWindowDrag: vi.fn() }));
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+let root: Root;
+let host: HTMLElement;
+let ws: Workspace;
+
+function draw() {
+  const ref = createRef<HTMLDivElement>();
+  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} />));
+}
+
+beforeEach(async () => {
+  host = document.body.appendChild(document.createElement("div"));
+  root = createRoot(host);
+  ws = makeWorkspace(fakeBridge());
+  await ws.spawnTerminal(0, 0);
+  ws.subscribe(draw);
+  draw();
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+  vi.clearAllMocks();
+});
+
+const canvas = () => host.querySelector<HTMLElement>(".canvas")!;
+const header = () => host.querySelector<HTMLElement>(".terminal-header")!;
+
+function pointer(target: EventTarget, type: string, init: MouseEventInit) {
+  act(() => {
+    target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, ...init }));
+  });
+}
+
+function wheel(target: EventTarget, init: WheelEventInit): WheelEvent {
+  const event = new WheelEvent("wheel", { bubbles: true, cancelable: true, ...init });
+  act(() => {
+    target.dispatchEvent(event);
+  });
+  return event;
+}
+
+describe("canvas gestures", () => {
+  it("pans with the primary button, following the pointer over the whole page until release", () => {
+    pointer(canvas(), "pointerdown", { button: 0, clientX: 100, clientY: 100 });
+    pointer(window, "pointermove", { clientX: 130, clientY: 90 });
+    expect(ws.getState().view).toEqual({ x: 110, y: 70, scale: 1 });
+    pointer(document.body, "pointerup", {});
+    pointer(window, "pointermove", { clientX: 500, clientY: 500 });
+    expect(ws.getState().view).toEqual({ x: 110, y: 70, scale: 1 });
+    expect(host.querySelector<HTMLElement>(".canvas-grid")!.style.transform).toBe("translate(110px, 70px) scale(1)");
+  });
+
+  it.each([
+    ["the secondary button", () => canvas(), 2],
+    ["the middle button", () => canvas(), 1],
+    ["a press on a window", () => header(), 0],
+  ])("starts no pan with %s", (_, target, button) => {
+    pointer(target(), "pointerdown", { button, clientX: 0, clientY: 0 });
+    pointer(window, "pointermove", { clientX: 50, clientY: 50 });
+    expect(ws.getState().view).toEqual({ x: 80, y: 80, scale: 1 });
+  });
+
+  it("wheel pans, Ctrl-wheel zooms, and wheel over a window is left to the window", () => {
+    expect(wheel(canvas(), { deltaX: 5, deltaY: 10 }).defaultPrevented).toBe(true);
+    expect(ws.getState().view).toEqual({ x: 75, y: 70, scale: 1 });
+    wheel(canvas(), { deltaY: 100, ctrlKey: true, clientX: 75, clientY: 70 });
+    expect(ws.getState().view.scale).toBeCloseTo(0.8187, 4);
+    expect(ws.getState().view.x).toBeCloseTo(75, 9);
+    const before = ws.getState().view;
+    expect(wheel(header(), { deltaY: 100, ctrlKey: true }).defaultPrevented).toBe(false);
+    expect(wheel(header(), { deltaY: 100 }).defaultPrevented).toBe(false);
+    expect(ws.getState().view).toBe(before);
+  });
+
+  it("double-click on empty canvas spawns a terminal under the pointer, but not on a window", async () => {
+    ws.setView({ x: 80, y: 80, scale: 2 });
+    pointer(header(), "dblclick", { clientX: 300, clientY: 300 });
+    pointer(canvas(), "dblclick", { clientX: 280, clientY: 100 });
+    await act(settle);
+    expect(ws.getState().windows.map((w) => [w.x, w.y])).toEqual([
+      [0, 0],
+      [100, 10],
+    ]);
+  });
+});
+
+describe("top bar", () => {
+  it("moves the application window from its cells but not from its buttons", () => {
+    const onNew = vi.fn();
+    act(() => root.render(<TopBar onNewTerminal={onNew} />));
+    pointer(host.querySelector(".topbar-spacer")!, "pointerdown", { button: 0 });
+    pointer(host.querySelector(".topbar-right")!, "pointerdown", { button: 2 });
+    const plus = host.querySelector<HTMLElement>(".topbar-center button")!;
+    pointer(plus, "pointerdown", { button: 0 });
+    pointer(plus, "click", {});
+    expect(startWindowDrag).toHaveBeenCalledTimes(1);
+    expect(onNew).toHaveBeenCalledTimes(1);
+    expect(plus.textContent).toBe("+ Terminal");
+  });
+});
