@@ -23,10 +23,11 @@ import {
   type WorkspaceState,
 } from "./types";
 
-export const TERMINAL_SIZE = { width: 520, height: 320 };
-export const FILE_SIZE = { width: 520, height: 360 };
-export const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
-const RESTORED_POINT: Point = { x: 160, y: 160 };
+const TERMINAL_SIZE = { width: 520, height: 320 };
+const FILE_SIZE = { width: 520, height: 360 };
+const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
+/** Where a window goes when neither a stored entry nor the canvas says otherwise. */
+const DEFAULT_POINT: Point = { x: 160, y: 160 };
 const SAVE_DELAY_MS = 500;
 
 export interface WorkspaceDeps {
@@ -131,7 +132,7 @@ export class Workspace {
       return;
     }
     const { kind, mime } = classifyFile(path);
-    const at = centre ?? FIRST_TERMINAL_POINT;
+    const at = centre ?? DEFAULT_POINT;
     const id = this.deps.uuid();
     const z = this.nextZ();
     const k = this.state.windows.length;
@@ -267,8 +268,8 @@ export class Workspace {
     const storedZ = typeof entry.z === "number" && Number.isFinite(entry.z) ? entry.z : undefined;
     this.zCounter = storedZ === undefined ? this.zCounter + 1 : Math.max(this.zCounter + 1, storedZ);
     return {
-      x: numberOr(entry.x, RESTORED_POINT.x),
-      y: numberOr(entry.y, RESTORED_POINT.y),
+      x: numberOr(entry.x, DEFAULT_POINT.x),
+      y: numberOr(entry.y, DEFAULT_POINT.y),
       width: numberOr(entry.width, size.width),
       height: numberOr(entry.height, size.height),
       z: storedZ ?? this.zCounter,
