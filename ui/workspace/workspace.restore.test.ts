@@ -60,11 +60,11 @@ describe("restoring a stored layout", () => {
       "stored values, agent fields and negative geometry are kept",
       [
         { type: "terminal", name: "agent", x: -40, y: 9000, width: 700, height: 410, z: 30, terminalKind: "claude", resumeSessionId: "c-1" },
-        { type: "file", name: "Spec", path: "/p/a.bin", x: 1, y: 2, width: 3, height: 4, z: 31 },
+        { type: "file", name: "Blob", path: "/p/a.bin", x: 1, y: 2, width: 3, height: 4, z: 31 },
       ],
       [
         { type: "terminal", sessionId: "session-1", name: "agent", x: -40, y: 9000, width: 700, height: 410, z: 30, terminalKind: "claude", resumeSessionId: "c-1" },
-        { type: "file", path: "/p/a.bin", fileKind: "unknown", fileMime: undefined, name: "Spec", x: 1, y: 2, width: 3, height: 4, z: 31 },
+        { type: "file", path: "/p/a.bin", fileKind: "unknown", fileMime: undefined, name: "Blob", x: 1, y: 2, width: 3, height: 4, z: 31 },
       ],
     ],
     [
