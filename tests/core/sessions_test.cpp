@@ -1,0 +1,293 @@
+// The session commands with real shells in real pseudo-terminals, run both in this process and
+// through orvane-headless.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "process_probe.h"
+#include "session_drivers.h"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionCommands : public ::testing::TestWithParam<DriverKind> {
+protected:
+    void SetUp() override {
+        env_.set("HOME", home_.path().c_str());
+        env_.set("SHELL", "/bin/sh");  // a quiet, quick shell with no start-up files
+    }
+    void TearDown() override {
+        if (driver_) {
+            EXPECT_EQ(driver_->malformed_events(), 0u) << "an event payload was not {\"id\",\"data\"}";
+        }
+        driver_.reset();
+    }
+
+    // Started on first use, so that a test can shape the environment first.
+    SessionDriver& driver() {
+        if (!driver_) driver_ = make_driver(GetParam());
+        return *driver_;
+    }
+
+    // Creates a session and waits for its shell's first prompt: text typed earlier would be echoed
+    // by the terminal before the prompt and mix with it.
+    std::string start(const Json& args) {
+        const std::string id = driver().create(args);
+        EXPECT_TRUE(eventually([&] { return driver().events_of(id) > 0; })) << "no prompt";
+        return id;
+    }
+
+    // Types `command` into the shell and returns the session's whole output once it has run and the
+    // shell prompts again.
+    std::string run_in_shell(const std::string& id, const std::string& command) {
+        const std::string marker = "END" + std::to_string(++commands_) + ":";
+        // Quoting splits the marker in the typed line, so only the command's own output matches it.
+        EXPECT_TRUE(driver().write(id, command + "; echo EN\"\"D" + std::to_string(commands_) + ":\r").ok);
+        EXPECT_TRUE(driver().wait_for_output(id, marker)) << "output so far: " << driver().output_of(id);
+        // Wait for the next prompt too, so that the next typed line cannot overtake it.
+        EXPECT_TRUE(eventually([&] {
+            const std::string output = driver().output_of(id);
+            return output.size() > output.rfind(marker) + marker.size() + 2;
+        })) << "no prompt after " << marker;
+        return driver().output_of(id);
+    }
+
+    // The number after `label=` in the session's output, once it has appeared.
+    pid_t wait_for_number(const std::string& id, const std::string& label) {
+        const std::regex pattern(label + "=([0-9]+)");
+        std::smatch match;
+        eventually([&] {
+            const std::string output = driver().output_of(id);
+            return std::regex_search(output, match, pattern);
+        });
+        const std::string output = driver().output_of(id);
+        if (!std::regex_search(output, match, pattern)) return -1;
+        return static_cast<pid_t>(std::stol(match[1]));
+    }
+
+    TempDir home_;
+    EnvOverride env_;
+    std::unique_ptr<SessionDriver> driver_;
+    int commands_ = 0;
+};
+
+TEST_P(SessionCommands, CreateRepliesWithADistinctVersion4Id) {
+    const std::regex uuid_v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}");
+    const CallResult first = driver().call("create_session", Json::object());
+    const CallResult second = driver().call("create_session", Json{{"shell", nullptr}, {"cwd", nullptr}});
+    ASSERT_TRUE(first.ok) << first.error;
+    ASSERT_TRUE(second.ok) << second.error;
+    ASSERT_EQ(first.value.size(), 1u) << first.value.dump();
+    const std::string a = first.value["id"], b = second.value["id"];
+    EXPECT_TRUE(std::regex_match(a, uuid_v4)) << a;
+    EXPECT_TRUE(std::regex_match(b, uuid_v4)) << b;
+    EXPECT_NE(a, b);
+}
+
+enum class Where { Given, Home, AppDirectory };
+
+struct DirectoryCase {
+    const char* name;
+    std::function<std::optional<std::string>(const std::string& folder, const std::string& file)> cwd;
+    bool home_is_folder;
+    Where expected;
+};
+
+const DirectoryCase kDirectoryCases[] = {
+    {"existing folder", [](auto& folder, auto&) { return folder; }, true, Where::Given},
+    {"folder relative to the app", [](auto& folder, auto&) { return fs::relative(folder).string(); }, true,
+     Where::Given},
+    {"missing folder", [](auto& folder, auto&) { return folder + "/missing"; }, true, Where::Home},
+    {"a file", [](auto&, auto& file) { return file; }, true, Where::Home},
+    {"empty path", [](auto&, auto&) { return std::string(); }, true, Where::Home},
+    {"not given", [](auto&, auto&) { return std::nullopt; }, true, Where::Home},
+    {"missing folder and HOME not a folder", [](auto& folder, auto&) { return folder + "/missing"; }, false,
+     Where::AppDirectory},
+};
+
+TEST_P(SessionCommands, ShellStartsInTheGivenFolderElseHomeElseTheAppDirectory) {
+    TempDir elsewhere;
+    const std::string file = elsewhere.path() + "/plain-file";
+    std::ofstream(file) << "x";
+    for (const DirectoryCase& c : kDirectoryCases) {
+        SCOPED_TRACE(c.name);
+        EnvOverride home;
+        if (!c.home_is_folder) home.set("HOME", file.c_str());
+        driver_.reset();  // a fresh core that sees this case's environment
+
+        Json args = Json::object();
+        if (auto cwd = c.cwd(elsewhere.path(), file)) args["cwd"] = *cwd;
+        const std::string id = start(args);
+        const std::string output = run_in_shell(id, "pwd -P");
+        const std::string expected = c.expected == Where::Given  ? fs::canonical(elsewhere.path()).string()
+                                     : c.expected == Where::Home ? fs::canonical(home_.path()).string()
+                                                                 : fs::canonical(fs::current_path()).string();
+        EXPECT_NE(output.find("\r\n" + expected + "\r\n"), std::string::npos) << output;
+    }
+}
+
+struct FailingShell {
+    const char* name;
+    std::string program;
+    const char* message;
+};
+
+TEST_P(SessionCommands, AShellThatCannotStartFailsAndRegistersNothing) {
+    const std::string not_executable = home_.path() + "/not-executable";
+    std::ofstream(not_executable) << "#!/bin/sh\n";
+    const FailingShell cases[] = {
+        {"name not in PATH", "orvane-no-such-program", "No such file or directory (os error 2)"},
+        {"missing path", "/nonexistent/bin/sh", "No such file or directory (os error 2)"},
+        {"empty name", "", "No such file or directory (os error 2)"},
+        {"file without execute permission", not_executable, "Permission denied (os error 13)"},
+        {"a folder", home_.path(), "Permission denied (os error 13)"},
+    };
+    const auto registered = driver().registry_size();
+    for (const FailingShell& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CallResult reply = driver().call("create_session", Json{{"shell", c.program}});
+        EXPECT_FALSE(reply.ok) << reply.value.dump();
+        EXPECT_EQ(reply.error, c.message);
+        EXPECT_EQ(driver().registry_size(), registered);
+        EXPECT_TRUE(children_of(driver().core_pid()).empty()) << "a process was left behind";
+    }
+    EXPECT_EQ(driver().total_events(), 0u);
+}
+
+TEST_P(SessionCommands, ShellSeesTheTerminalVariablesAndNoneOfTheRemovedOnes) {
+    env_.set("ANTHROPIC_API_KEY", "sk-secret");
+    env_.set("anthropic_model", "lower-case-model");
+    env_.set("KIMI_API_KEY", "kimi-secret");
+    env_.set("npm_config_prefix", "/prefix/lower");
+    env_.set("NPM_CONFIG_PREFIX", "/prefix/upper");
+    env_.set("Npm_Config_Prefix", "/prefix/mixed");
+    env_.set("TERM", "dumb");
+    env_.set("TERM_PROGRAM", "something-else");
+    env_.set("ORVANE_TEST_KEPT", "kept");
+    const std::string id = start(Json{{"shell", "/bin/sh"}});
+    const std::string output = run_in_shell(id, "env");
+
+    for (const char* line : {"TERM=xterm-256color", "COLORTERM=truecolor", "TERM_PROGRAM=pinloom",
+                             "TERM_PROGRAM_VERSION=0.1.0", "ORVANE_TEST_KEPT=kept"}) {
+        EXPECT_NE(output.find(std::string("\n") + line + "\r"), std::string::npos) << line << " missing in\n" << output;
+    }
+    std::string lower = output;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* removed : {"npm_config_prefix=", "anthropic_api_key=", "anthropic_model=", "kimi_api_key="}) {
+        EXPECT_EQ(lower.find(removed), std::string::npos) << removed << " present in\n" << output;
+    }
+    EXPECT_EQ(output.find("TERM=dumb"), std::string::npos);
+    EXPECT_EQ(output.find("something-else"), std::string::npos);
+}
+
+TEST_P(SessionCommands, TypedLineIsEchoedAndRunAsEvents) {
+    const std::string id = start(Json::object());
+    ASSERT_TRUE(driver().write(id, "echo hi\r").ok);
+    EXPECT_TRUE(driver().wait_for_output(id, "echo hi\r\nhi\r\n")) << driver().output_of(id);
+    EXPECT_TRUE(driver().write(id, "").ok) << "an empty write succeeds";
+}
+
+TEST_P(SessionCommands, ResizeReachesTheTerminalAsGiven) {
+    const std::string id = start(Json{{"shell", "/bin/sh"}});
+    EXPECT_NE(run_in_shell(id, "stty size").find("\r\n30 120\r\n"), std::string::npos) << "initial size";
+    struct Size {
+        int cols, rows;
+        const char* shown;
+    };
+    for (const Size size : {Size{77, 33, "33 77"}, Size{0, 10, "10 0"}, Size{65535, 1, "1 65535"}}) {
+        const CallResult reply =
+            driver().call("resize_session", Json{{"id", id}, {"cols", size.cols}, {"rows", size.rows}});
+        EXPECT_TRUE(reply.ok) << reply.error;
+        EXPECT_NE(run_in_shell(id, "stty size").find(std::string("\r\n") + size.shown + "\r\n"), std::string::npos)
+            << size.shown;
+    }
+}
+
+TEST_P(SessionCommands, ClosedAndUnknownSessionsAreNotFoundAndCloseTwiceIsNull) {
+    const std::string id = driver().create(Json::object());
+    for (const std::string& gone : {id, std::string("never-created")}) {
+        SCOPED_TRACE(gone);
+        if (gone == id) {
+            const CallResult first = driver().call("close_session", Json{{"id", id}});
+            EXPECT_TRUE(first.ok && first.value.is_null()) << first.error;
+        }
+        const CallResult again = driver().call("close_session", Json{{"id", gone}});
+        EXPECT_TRUE(again.ok && again.value.is_null()) << again.error;
+        EXPECT_EQ(driver().write(gone, "ls\r").error, "session not found");
+        EXPECT_EQ(driver().call("resize_session", Json{{"id", gone}, {"cols", 80}, {"rows", 24}}).error,
+                  "session not found");
+    }
+    EXPECT_EQ(driver().registry_size().value_or(0), 0u);
+}
+
+TEST_P(SessionCommands, AShellThatExitsStaysRegisteredAndIsReaped) {
+    const std::string id = start(Json{{"shell", "/bin/sh"}});
+    ASSERT_TRUE(driver().write(id, "echo pid=$$; exit\r").ok);
+    const pid_t shell = wait_for_number(id, "pid");
+    ASSERT_GT(shell, 0) << driver().output_of(id);
+    EXPECT_TRUE(eventually([&] { return process_gone(shell); })) << "the exited shell is still in the process table";
+    EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
+    EXPECT_EQ(driver().registry_size().value_or(1), 1u);
+    const CallResult resize = driver().call("resize_session", Json{{"id", id}, {"cols", 90}, {"rows", 20}});
+    EXPECT_TRUE(resize.ok) << resize.error;
+    EXPECT_NE(driver().write(id, "x").error, "session not found");
+    EXPECT_TRUE(driver().call("close_session", Json{{"id", id}}).ok);
+}
+
+struct BackgroundJob {
+    const char* name;
+    const char* command;  // starts a job that keeps the terminal open and prints its pid as bg=N
+};
+
+TEST_P(SessionCommands, CloseEndsTheOutputThreadWhileABackgroundJobHoldsTheTerminal) {
+    const BackgroundJob jobs[] = {
+        {"silent", "sleep 1000 & echo bg=$!"},
+        {"printing", "while :; do echo tick; sleep 0.01; done & echo bg=$!"},
+    };
+    for (const BackgroundJob& job : jobs) {
+        SCOPED_TRACE(job.name);
+        const pid_t core = driver().core_pid();
+        const size_t threads_before = thread_count(core);
+        const std::string id = start(Json{{"shell", "/bin/sh"}});
+        ASSERT_TRUE(driver().write(id, std::string(job.command) + "\r").ok);
+        const pid_t background = wait_for_number(id, "bg");
+        ASSERT_GT(background, 0) << driver().output_of(id);
+
+        ASSERT_TRUE(driver().call("close_session", Json{{"id", id}}).ok);
+        EXPECT_TRUE(eventually([&] { return thread_count(core) == threads_before; }, std::chrono::seconds(1)))
+            << "the output thread is still running";
+        const size_t events_after_close = driver().events_of(id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(driver().events_of(id), events_after_close);
+        EXPECT_FALSE(process_gone(background)) << "only the shell is terminated";
+        ::kill(background, SIGKILL);
+    }
+}
+
+TEST_P(SessionCommands, RepeatedCreateAndCloseLeavesNothingBehind) {
+    const pid_t core = driver().core_pid();
+    driver().call("close_session", Json{{"id", "warm-up"}});
+    const auto descriptors = open_descriptors(core);
+    const size_t threads = thread_count(core);
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        const CallResult created = driver().call("create_session", Json{{"shell", "/bin/sh"}});
+        ASSERT_TRUE(created.ok) << "cycle " << cycle << ": " << created.error;
+        ASSERT_TRUE(driver().call("close_session", Json{{"id", created.value["id"]}}).ok);
+    }
+    EXPECT_TRUE(eventually([&] { return thread_count(core) == threads; })) << thread_count(core) << " threads";
+    EXPECT_TRUE(eventually([&] { return open_descriptors(core) == descriptors; }))
+        << open_descriptors(core).size() << " descriptors, " << descriptors.size() << " before";
+    EXPECT_TRUE(children_of(core).empty()) << children_of(core).size() << " children left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SessionCommands, ::testing::Values(DriverKind::InProcess, DriverKind::Headless),
+                         [](const auto& info) { return info.param == DriverKind::InProcess ? "InProcess" : "Headless"; });
+
+}  // namespace
+}  // namespace orvane::testing
