@@ -1,0 +1,84 @@
+#include "storage/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/system_error.h"
+
+namespace orvane {
+namespace {
+
+// 12 random hex digits; no "." so the temporary name's extension is "tmp-...".
+std::optional<std::string> random_suffix(int& err) {
+    uint8_t bytes[6];
+    size_t filled = 0;
+    while (filled < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return std::nullopt;
+        }
+        filled += static_cast<size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const uint8_t b : bytes) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0x0F]);
+    }
+    return out;
+}
+
+std::string temporary_path_for(const std::string& path, const std::string& suffix) {
+    const auto slash = path.find_last_of('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, name_start) + "." + path.substr(name_start) + ".tmp-" + suffix;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {
+    std::string temp;
+    int fd = -1;
+    // O_EXCL: never write into someone else's file; a name clash just draws another name.
+    for (int attempt = 0; fd < 0; ++attempt) {
+        int err = 0;
+        const auto suffix = random_suffix(err);
+        if (!suffix) return system_error_text(err);
+        temp = temporary_path_for(path, *suffix);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 7)) return system_error_text(errno);
+    }
+    const auto give_up = [&](int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return system_error_text(err);
+    };
+    if (!write_all(fd, bytes)) return give_up(errno);
+    // Without the flush a crash soon after the rename could leave an empty file in its place.
+    if (::fsync(fd) != 0) return give_up(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) return give_up(errno);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return give_up(errno);
+    return std::nullopt;
+}
+
+}  // namespace orvane

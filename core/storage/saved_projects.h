@@ -1,0 +1,15 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The project's display name: the text after the last "/" once trailing "/" are removed
+// (the whole path when it has none; empty for a path of only "/"). Backslashes do not separate.
+std::string project_display_name(std::string_view path);
+
+// True when the file name's extension (the text after its last ".", where a leading "." alone
+// does not start one) is exactly "json".
+bool has_json_extension(std::string_view file_name);
+
+}  // namespace orvane

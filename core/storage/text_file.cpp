@@ -1,0 +1,69 @@
+#include "storage/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "app/text.h"
+#include "platform/system_error.h"
+
+namespace orvane {
+namespace {
+
+// State files are mostly ASCII: skip it a word at a time before the full check, which then
+// starts on a character boundary because everything before it was ASCII.
+bool valid_utf8_fast(std::string_view bytes) {
+    size_t i = 0;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    while (i + 8 <= bytes.size()) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & kHighBits) break;
+        i += 8;
+    }
+    return is_valid_utf8(bytes.substr(i));
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { if (fd_ >= 0) ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TextOutcome read_utf8_file(const std::string& path) {
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return {std::nullopt, system_error_text(errno)};
+    struct stat st;
+    size_t capacity = 8192;
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size) + 1;
+    std::string text(capacity, '\0');
+    size_t filled = 0;
+    for (;;) {
+        if (filled == text.size()) text.resize(text.size() * 2);
+        const ssize_t n = ::read(fd.get(), text.data() + filled, text.size() - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return {std::nullopt, system_error_text(errno)};
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    text.resize(filled);
+    if (!valid_utf8_fast(text)) return {std::nullopt, "stream did not contain valid UTF-8"};
+    return {std::move(text), {}};
+}
+
+}  // namespace orvane
