@@ -57,11 +57,14 @@ struct SpawnSetup {
 
 // Prepares the child: new session, the terminal opened as fd 0 (a session leader without a
 // controlling terminal acquires the first terminal it opens), copied to 1 and 2, then the working
-// directory. Signal dispositions and the mask are reset because ignored signals survive exec.
+// directory. Signal dispositions and the mask are reset because ignored signals survive exec
+// (all but glibc's two internal signals, which its spawn leaves ignored; no program uses them).
 int prepare_spawn(SpawnSetup& setup, const OpenedPty& pty, const ProgramLaunch& launch) {
     if (int rc = posix_spawn_file_actions_addopen(&setup.actions, 0, pty.child_path.c_str(), O_RDWR, 0)) return rc;
     if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, 0, 1)) return rc;
     if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, 0, 2)) return rc;
+    // Descriptors the application itself inherited without close-on-exec stay out of the shell too.
+    if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3)) return rc;
     if (launch.working_directory) {
         if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, launch.working_directory->c_str())) return rc;
     }
