@@ -1,0 +1,376 @@
+// Directory listing, file preview reads and the default root, on temporary folders.
+#include <gtest/gtest.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "files/file_commands.h"
+#include "headless_child.h"
+#include "temp_home.h"
+
+namespace orvane {
+namespace {
+
+using fs_testing::set_mtime;
+using fs_testing::write_bytes;
+
+class FilesTest : public fs_testing::TempHomeTest {
+protected:
+    std::string dir() const { return root_ + "/d"; }
+
+    void make_dir(const std::string& name) { ASSERT_TRUE(std::filesystem::create_directories(dir() + "/" + name)); }
+    void make_file(const std::string& name, const std::string& bytes = "") {
+        std::filesystem::create_directories(dir());
+        write_bytes(dir() + "/" + name, bytes);
+    }
+
+    Json list_ok(const std::string& path) {
+        const Reply reply = list_dir(path);
+        EXPECT_TRUE(reply.is_ok()) << reply.error();
+        return reply.is_ok() ? reply.value() : Json::array();
+    }
+    std::vector<std::string> listed_names(const std::string& path) {
+        std::vector<std::string> names;
+        for (const Json& entry : list_ok(path)) names.push_back(entry["name"].get<std::string>());
+        return names;
+    }
+    const Json* entry_named(const Json& listing, const std::string& name) {
+        for (const Json& entry : listing) if (entry["name"] == name) return &entry;
+        return nullptr;
+    }
+};
+
+// --- list_dir ordering --------------------------------------------------------------------
+
+struct OrderCase {
+    const char* name;
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;
+    std::vector<std::string> expected;
+};
+
+const OrderCase kOrderCases[] = {
+    {"folders_first_then_case_insensitive", {"src", "Lib"}, {"b.txt", "A.txt"}, {"Lib", "src", "A.txt", "b.txt"}},
+    {"a_prefix_comes_first", {}, {"ab", "A", "a.b"}, {"A", "a.b", "ab"}},
+    {"hidden_entries_are_listed", {".git"}, {".env", "Z"}, {".git", ".env", "Z"}},
+    {"non_ascii_by_lower_case_utf8_bytes",
+     {},
+     {"\xC3\x89t\xC3\xA9", "\xC3\xA0", "z", "\xC3\x84x"},    // Été, à, z, Äx
+     {"z", "\xC3\xA0", "\xC3\x84x", "\xC3\x89t\xC3\xA9"}},  // z < à (C3 A0) < äx (C3 A4) < été (C3 A9)
+    {"digits_and_punctuation_before_letters", {}, {"b", "_a", "1", "B2"}, {"1", "_a", "b", "B2"}},
+};
+
+class OrderTest : public FilesTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(OrderTest, SortsFoldersFirstThenByLowerCaseName) {
+    const OrderCase& c = GetParam();
+    std::filesystem::create_directories(dir());
+    for (const auto& d : c.dirs) make_dir(d);
+    for (const auto& f : c.files) make_file(f, "x");
+    EXPECT_EQ(listed_names(dir()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OrderTest, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- list_dir entries ---------------------------------------------------------------------
+
+TEST_F(FilesTest, EntryPathsJoinWithOneSlash) {
+    make_dir("src");
+    const struct {
+        std::string listed;
+        std::string expected_path;
+    } cases[] = {
+        {dir(), dir() + "/src"},
+        {dir() + "/", dir() + "/src"},
+        {dir() + "//", dir() + "//src"},      // as given: nothing is normalised
+        {dir() + "/./", dir() + "/./src"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.listed);
+        const Json listing = list_ok(c.listed);
+        ASSERT_EQ(listing.size(), 1u);
+        EXPECT_EQ(listing[0]["path"], c.expected_path);
+    }
+}
+
+TEST_F(FilesTest, RelativePathsResolveAgainstTheWorkingDirectory) {
+    make_dir("src");
+    std::filesystem::current_path(root_);
+    const Json listing = list_ok("d");
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0]["path"], "d/src");
+}
+
+TEST_F(FilesTest, EntriesCarryKindSizeAndTheEntryItselfForLinks) {
+    make_dir("folder");
+    make_file("five", "12345");
+    make_file("big", std::string(70000, 'b'));
+    std::filesystem::create_directory_symlink(dir() + "/folder", dir() + "/folder-link");
+    std::filesystem::create_symlink("big", dir() + "/file-link");
+    std::filesystem::create_symlink("/nonexistent", dir() + "/dangling");
+
+    const Json listing = list_ok(dir());
+    const struct {
+        const char* name;
+        bool is_dir;
+        uint64_t size;
+    } expected[] = {
+        {"folder", true, 0},
+        {"five", false, 5},
+        {"big", false, 70000},
+        {"folder-link", false, (dir() + "/folder").size()},  // the link's own size: its target text
+        {"file-link", false, 3},
+        {"dangling", false, std::string("/nonexistent").size()},
+    };
+    ASSERT_EQ(listing.size(), std::size(expected));
+    EXPECT_EQ(listing[0]["name"], "folder");  // the link to a folder is not sorted with folders
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        const Json* entry = entry_named(listing, e.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ((*entry)["is_dir"], e.is_dir);
+        EXPECT_EQ((*entry)["size"], e.size);
+    }
+}
+
+TEST_F(FilesTest, ModifiedIsTheAgeInWholeSecondsAndZeroForTheFuture) {
+    const long long now = static_cast<long long>(std::time(nullptr));
+    const struct {
+        const char* name;
+        long long mtime;
+        uint64_t low, high;  // a second of slack for the clock ticking during the test
+    } cases[] = {
+        {"ten_seconds_ago", now - 10, 10, 11},
+        {"an_hour_ago", now - 3600, 3600, 3601},
+        {"in_the_future", now + 1000, 0, 0},
+        {"before_the_epoch", -5, static_cast<uint64_t>(now + 5), static_cast<uint64_t>(now + 6)},
+    };
+    for (const auto& c : cases) {
+        make_file(c.name, "x");
+        set_mtime(dir() + "/" + c.name, c.mtime);
+    }
+    const Json listing = list_ok(dir());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json* entry = entry_named(listing, c.name);
+        ASSERT_NE(entry, nullptr);
+        const auto modified = (*entry)["modified"].get<uint64_t>();
+        EXPECT_GE(modified, c.low);
+        EXPECT_LE(modified, c.high);
+    }
+}
+
+TEST_F(FilesTest, NamesThatAreNotUtf8GetReplacementCharacters) {
+    make_file("a\xFF" "b", "x");
+    const Json listing = list_ok(dir());
+    ASSERT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing[0]["name"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(listing[0]["path"], dir() + "/a\xEF\xBF\xBD" "b");
+}
+
+TEST_F(FilesTest, AnEmptyFolderListsAsAnEmptyArray) {
+    std::filesystem::create_directories(dir());
+    EXPECT_EQ(list_ok(dir()), Json::array());
+}
+
+TEST_F(FilesTest, ListingWhatCannotBeListedGivesTheSystemError) {
+    make_file("plain", "x");
+    const struct {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {dir() + "/missing", "No such file or directory (os error 2)"},
+        {dir() + "/plain", "Not a directory (os error 20)"},
+        {"", "No such file or directory (os error 2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Reply reply = list_dir(c.path);
+        ASSERT_FALSE(reply.is_ok());
+        EXPECT_EQ(reply.error(), c.message);
+    }
+}
+
+// --- read_file_text and read_file_base64 --------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    std::optional<uint64_t> max_bytes;
+    std::optional<std::string> text;  // the reply of read_file_text; nullopt: it fails
+    std::optional<std::string> base64;
+    std::string error;  // the message when it fails
+};
+
+const ReadCase kReadCases[] = {
+    {"plain_text", "hello\nworld", std::nullopt, "hello\nworld", "aGVsbG8Kd29ybGQ=", ""},
+    {"invalid_byte_becomes_replacement", "a\xFF" "b", std::nullopt, "a\xEF\xBF\xBD" "b", "Yf9i", ""},
+    {"truncated_sequence_at_the_end", "ok\xE2\x82", std::nullopt, "ok\xEF\xBF\xBD", "b2vigg==", ""},
+    {"empty_file", "", std::nullopt, "", "", ""},
+    {"max_zero_reads_an_empty_file", "", 0, "", "", ""},
+    {"max_zero_refuses_one_byte", "a", 0, std::nullopt, std::nullopt, "File too large to preview (1 bytes)."},
+    {"exactly_at_the_limit", "12345", 5, "12345", "MTIzNDU=", ""},
+    {"one_byte_over_the_limit", "123456", 5, std::nullopt, std::nullopt, "File too large to preview (6 bytes)."},
+    {"one_byte_gives_two_pad_characters", "a", std::nullopt, "a", "YQ==", ""},
+    {"two_bytes_give_one_pad_character", "ab", std::nullopt, "ab", "YWI=", ""},
+    {"standard_alphabet_plus_and_slash", "\xFB\xFF", std::nullopt, std::nullopt, "+/8=", ""},
+};
+
+class ReadTest : public FilesTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTest, ReadsWithinTheLimit) {
+    const ReadCase& c = GetParam();
+    make_file("f", c.bytes);
+    const std::string path = dir() + "/f";
+    const Reply text = read_file_text(path, c.max_bytes);
+    const Reply base64 = read_file_base64(path, c.max_bytes);
+    if (c.error.empty()) {
+        ASSERT_TRUE(base64.is_ok()) << base64.error();
+        if (c.text) {
+            ASSERT_TRUE(text.is_ok()) << text.error();
+            EXPECT_EQ(text.value(), Json(*c.text));
+        }
+        EXPECT_EQ(base64.value(), Json(*c.base64));
+    } else {
+        ASSERT_FALSE(text.is_ok());
+        ASSERT_FALSE(base64.is_ok());
+        EXPECT_EQ(text.error(), c.error);
+        EXPECT_EQ(base64.error(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, ReadsFollowLinksAndRefuseFoldersAndMissingPaths) {
+    make_dir("folder");
+    make_file("target", "through the link");
+    std::filesystem::create_symlink("target", dir() + "/file-link");
+    std::filesystem::create_directory_symlink(dir() + "/folder", dir() + "/folder-link");
+    const struct {
+        std::string path;
+        std::optional<std::string> text;
+        const char* error;
+    } cases[] = {
+        {dir() + "/file-link", "through the link", ""},
+        {dir() + "/folder", std::nullopt, "Path is a directory"},
+        {dir() + "/folder-link", std::nullopt, "Path is a directory"},
+        {dir() + "/missing", std::nullopt, "No such file or directory (os error 2)"},
+        {dir() + "/target/below", std::nullopt, "Not a directory (os error 20)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (const Reply& reply : {read_file_text(c.path, std::nullopt), read_file_base64(c.path, std::nullopt)}) {
+            if (c.text) {
+                ASSERT_TRUE(reply.is_ok()) << reply.error();
+            } else {
+                ASSERT_FALSE(reply.is_ok());
+                EXPECT_EQ(reply.error(), c.error);
+            }
+        }
+        if (c.text) {
+            EXPECT_EQ(read_file_text(c.path, std::nullopt).value(), Json(*c.text));
+        }
+    }
+}
+
+TEST_F(FilesTest, TheTextDefaultLimitIsTwoMillionBytes) {
+    make_file("at", std::string(2000000, 'a'));
+    make_file("over", std::string(2000001, 'a'));
+    const Reply at = read_file_text(dir() + "/at", std::nullopt);
+    ASSERT_TRUE(at.is_ok()) << at.error();
+    EXPECT_EQ(at.value().get_ref<const std::string&>().size(), 2000000u);
+    const Reply over = read_file_text(dir() + "/over", std::nullopt);
+    ASSERT_FALSE(over.is_ok());
+    EXPECT_EQ(over.error(), "File too large to preview (2000001 bytes).");
+    // The Base64 read has its own, larger default.
+    EXPECT_TRUE(read_file_base64(dir() + "/over", std::nullopt).is_ok());
+}
+
+TEST_F(FilesTest, Base64OfEveryByteValueDecodesBackWithoutLineBreaks) {
+    std::string bytes;
+    for (int round = 0; round < 400; ++round)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 7 + round) & 0xFF));
+    make_file("all", bytes);
+    const Reply reply = read_file_base64(dir() + "/all", std::nullopt);
+    ASSERT_TRUE(reply.is_ok()) << reply.error();
+    const auto& encoded = reply.value().get_ref<const std::string&>();
+    EXPECT_EQ(encoded.size(), (bytes.size() + 2) / 3 * 4);
+    EXPECT_EQ(encoded.find('\n'), std::string::npos);
+    gsize decoded_size = 0;
+    guchar* decoded = g_base64_decode(encoded.c_str(), &decoded_size);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(decoded), decoded_size), bytes);
+    g_free(decoded);
+}
+
+// --- default_root -------------------------------------------------------------------------
+
+TEST_F(FilesTest, DefaultRootIsHomeElseTheWorkingDirectory) {
+    std::filesystem::create_directories(dir());
+    std::filesystem::current_path(dir());
+    const std::string bad_home = "/home/\xFF";
+    const struct {
+        const char* what;
+        const char* home;  // nullptr: unset
+        std::string expected;
+    } cases[] = {
+        {"home set", "/some/home", "/some/home"},
+        {"home unset", nullptr, dir()},
+        {"home not utf8", bad_home.c_str(), dir()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home) ::setenv("HOME", c.home, 1);
+        else ::unsetenv("HOME");
+        const Reply reply = default_root();
+        ASSERT_TRUE(reply.is_ok()) << reply.error();
+        EXPECT_EQ(reply.value(), c.expected);
+    }
+}
+
+TEST_F(FilesTest, DefaultRootGivesAWorkingDirectoryThatIsNotUtf8Lossily) {
+    const std::string odd = root_ + "/w\xFE";
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    std::filesystem::current_path(odd);
+    ::unsetenv("HOME");
+    EXPECT_EQ(default_root().value(), root_ + "/w\xEF\xBF\xBD");
+}
+
+TEST_F(FilesTest, DefaultRootFailsWhenTheWorkingDirectoryIsGone) {
+    const std::string gone = root_ + "/gone";
+    ASSERT_TRUE(std::filesystem::create_directory(gone));
+    std::filesystem::current_path(gone);
+    std::filesystem::remove(gone);
+    ::unsetenv("HOME");
+    const Reply reply = default_root();
+    ASSERT_FALSE(reply.is_ok());
+    EXPECT_EQ(reply.error(), "No such file or directory (os error 2)");
+}
+
+// --- through the headless driver ----------------------------------------------------------
+
+TEST_F(FilesTest, RepliesCrossTheBridgeAsPlainJson) {
+    make_dir("src");
+    make_file("one", "a");
+    set_mtime(dir() + "/one", static_cast<long long>(std::time(nullptr)) + 1000);
+    set_mtime(dir() + "/src", static_cast<long long>(std::time(nullptr)) + 1000);
+    const Json list_request = {{"cmd", "list_dir"}, {"args", {{"path", dir()}}}};
+    const Json base64_request = {{"cmd", "read_file_base64"}, {"args", {{"path", dir() + "/one"}, {"maxBytes", nullptr}}}};
+    const Json text_request = {{"cmd", "read_file_text"}, {"args", {{"path", dir()}}}};
+    const auto replies = fs_testing::run_headless(
+        {list_request.dump(), base64_request.dump(), text_request.dump(), R"({"cmd":"default_root"})"});
+    EXPECT_EQ(replies, (std::vector<std::string>{
+                           R"({"ok":[{"name":"src","path":")" + dir() + R"(/src","is_dir":true,"size":0,"modified":0},)" +
+                               R"({"name":"one","path":")" + dir() + R"(/one","is_dir":false,"size":1,"modified":0}]})",
+                           R"({"ok":"YQ=="})",
+                           R"({"err":"Path is a directory"})",
+                           R"({"ok":")" + home_ + R"("})",
+                       }));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,71 @@
+#pragma once
+// Runs orvane-headless as a child with its own limits, feeds it request lines and collects the
+// reply lines: shows the JSON that crosses the bridge, and lets a test make the system refuse
+// something for real (another user, a file-size limit) without touching the test process.
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace orvane::fs_testing {
+
+struct ChildLimits {
+    std::optional<uid_t> run_as;                 // user and group id to switch to before exec
+    std::optional<rlim_t> max_file_size_bytes;   // RLIMIT_FSIZE; writes beyond it fail with EFBIG
+};
+
+inline std::vector<std::string> run_headless(const std::vector<std::string>& requests,
+                                             const ChildLimits& limits = {}) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return {"<pipe failed>"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_child[1], 1);
+        ::close(to_child[0]);
+        ::close(to_child[1]);
+        ::close(from_child[0]);
+        ::close(from_child[1]);
+        if (limits.max_file_size_bytes) {
+            const rlimit limit{*limits.max_file_size_bytes, *limits.max_file_size_bytes};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_IGN);  // survives exec: the write fails instead of killing
+        }
+        if (limits.run_as) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(*limits.run_as) != 0 || ::setuid(*limits.run_as) != 0) {
+                ::_exit(126);
+            }
+        }
+        ::execl(ORVANE_HEADLESS_PATH, ORVANE_HEADLESS_PATH, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    std::string input;
+    for (const std::string& request : requests) input += request + "\n";
+    for (size_t sent = 0; sent < input.size();) {
+        const ssize_t n = ::write(to_child[1], input.data() + sent, input.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    ::close(to_child[1]);
+    std::string output;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(from_child[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+    ::close(from_child[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace orvane::fs_testing
