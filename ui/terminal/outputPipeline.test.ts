@@ -120,8 +120,8 @@ const scenarios: { name: string; steps: Step[]; writes: string[][]; framesLeft?:
   },
   {
     name: "pausing between the request and the frame holds the output until resumed",
-    steps: ["register", { emit: "held" }, "pause", "frame", "resume", "frame"],
-    writes: [["held"]],
+    steps: ["register", { emit: "held" }, "pause", "frame", "resume", { emit: " more" }, "frame"],
+    writes: [["held more"]],
   },
   {
     name: "unregistering cancels the pending frame; later output waits for the next emulator",

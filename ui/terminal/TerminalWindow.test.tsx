@@ -1,0 +1,311 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import type { Emulator } from "./emulator";
+import TerminalWindow, { type TerminalWindowProps } from "./TerminalWindow";
+import { resetOutputPipeline } from "./outputPipeline";
+
+const bridge = vi.hoisted(() => ({
+  invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>(),
+  listen: vi.fn(),
+}));
+vi.mock("../bridge", () => bridge);
+
+// The real emulator, recorded so tests can type into it.
+const emulators = vi.hoisted(() => [] as Emulator[]);
+vi.mock("./emulator", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./emulator")>();
+  return {
+    ...real,
+    createEmulator: () => {
+      const emulator = real.createEmulator();
+      emulators.push(emulator);
+      return emulator;
+    },
+  };
+});
+
+type DataHandler = (event: { payload: { id: string; data: string } }) => void;
+
+const SESSION = "5e55-session";
+const WIN = { id: "w1", type: "terminal", name: "Terminal 1", x: 100, y: 50, width: 400, height: 300, z: 11, sessionId: SESSION };
+
+let container: HTMLDivElement;
+let root: Root;
+let dataHandler: DataHandler | null;
+let resizeCallbacks: (() => void)[];
+let consoleLog: string[];
+let consoleErrors: unknown[][];
+
+function makeProps(overrides: Partial<TerminalWindowProps> = {}): TerminalWindowProps {
+  return {
+    win: WIN,
+    scale: 1,
+    active: true,
+    onMove: vi.fn(),
+    onResize: vi.fn(),
+    onFocus: vi.fn(),
+    onClose: vi.fn(),
+    onRename: vi.fn(),
+    onCommand: vi.fn(),
+    ...overrides,
+  };
+}
+
+async function mount(props: TerminalWindowProps) {
+  await act(async () => root.render(<TerminalWindow {...props} />));
+}
+
+function pointer(target: Element, type: string, clientX: number, clientY: number) {
+  // jsdom has no PointerEvent; React only looks at the event's type and coordinates.
+  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientX, clientY });
+  Object.defineProperty(event, "pointerId", { value: 1 });
+  act(() => void target.dispatchEvent(event));
+}
+
+function byClass(name: string): Element {
+  return container.querySelector(`.${name}`)!;
+}
+
+function invoked(cmd: string) {
+  return bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
+}
+
+beforeEach(() => {
+  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+  emulators.length = 0;
+  dataHandler = null;
+  resizeCallbacks = [];
+  consoleLog = [];
+  consoleErrors = [];
+  bridge.invoke.mockReset().mockResolvedValue(null);
+  bridge.listen.mockReset().mockImplementation(async (_event: string, handler: DataHandler) => {
+    dataHandler = handler;
+    return () => {};
+  });
+  vi.spyOn(console, "log").mockImplementation((line: string) => void consoleLog.push(line));
+  vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void consoleErrors.push(args));
+  // What jsdom lacks for the emulator and the component.
+  window.matchMedia = ((media: string) => ({
+    matches: false,
+    media,
+    addListener() {},
+    removeListener() {},
+    addEventListener() {},
+    removeEventListener() {},
+  })) as unknown as typeof window.matchMedia;
+  HTMLCanvasElement.prototype.getContext = (() => null) as never;
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      constructor(callback: () => void) {
+        resizeCallbacks.push(callback);
+      }
+      observe() {}
+      disconnect() {}
+    },
+  );
+  container = document.createElement("div");
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  resetOutputPipeline();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe("TerminalWindow structure", () => {
+  it("renders the window with its classes, ids, position and stacking", async () => {
+    await mount(makeProps());
+    const windowElement = byClass("terminal-window") as HTMLElement;
+    expect(windowElement.className).toBe("terminal-window active");
+    expect(windowElement.style.cssText).toContain("left: 100px; top: 50px; width: 400px; height: 300px; z-index: 11");
+    expect(byClass("terminal-title").textContent).toBe("Terminal 1");
+    expect(byClass("terminal-title").getAttribute("title")).toBe("Double-click to rename");
+    const close = container.querySelector(".terminal-actions .close-btn")!;
+    expect([close.getAttribute("data-role"), close.getAttribute("title"), close.textContent]).toEqual(["close", "Close", "×"]);
+    expect(document.getElementById("resize-left-w1")!.className).toBe("terminal-resize left");
+    expect(document.getElementById("resize-w1")!.className).toBe("terminal-resize");
+    expect(byClass("terminal-body").querySelector(".xterm")).not.toBeNull();
+  });
+
+  it("drops the active class for an inactive window", async () => {
+    await mount(makeProps({ active: false }));
+    expect(byClass("terminal-window").className).toBe("terminal-window");
+  });
+});
+
+describe("TerminalWindow and its session", () => {
+  it("registers after the listener is in place, then reports its grid", async () => {
+    await mount(makeProps());
+    expect(bridge.listen).toHaveBeenCalledWith("terminal:data", expect.any(Function));
+    expect(bridge.invoke.mock.calls.slice(0, 2)).toEqual([
+      ["log_frontend", { message: `registered ${SESSION} cols=80 rows=24` }],
+      ["resize_session", { id: SESSION, cols: 80, rows: 24 }],
+    ]);
+    dataHandler!({ payload: { id: SESSION, data: "hello" } });
+    expect(consoleLog).toContain(`[IPC] Terminal ${SESSION} buffered 5 bytes (total 5)`);
+  });
+
+  it.each([
+    { name: "unmounted", next: <></> },
+    { name: "switched to another session", next: <TerminalWindow {...makeProps({ win: { ...WIN, sessionId: "next" } })} /> },
+  ])("never registers an emulator $name during the listener wait", async ({ next }) => {
+    let subscribe!: () => void;
+    bridge.listen.mockImplementation(
+      (_event: string, handler: DataHandler) =>
+        new Promise((resolve) => {
+          subscribe = () => {
+            dataHandler = handler;
+            resolve(() => {});
+          };
+        }),
+    );
+    await mount(makeProps());
+    await act(async () => root.render(next));
+    await act(async () => subscribe());
+    const registered = invoked("log_frontend").map((args) => String(args?.message));
+    expect(registered.filter((message) => message.includes(SESSION))).toEqual([]);
+    expect(invoked("resize_session").filter((args) => args?.id === SESSION)).toEqual([]);
+    dataHandler!({ payload: { id: SESSION, data: "late" } });
+    expect(consoleLog).toContain(`[IPC] Received data for non-existent terminal ${SESSION}`);
+  });
+
+  it("does not go on when the listener cannot subscribe", async () => {
+    bridge.listen.mockRejectedValue("no event channel");
+    await mount(makeProps());
+    expect(bridge.invoke).not.toHaveBeenCalled();
+    expect(resizeCallbacks).toEqual([]);
+  });
+
+  it("sends every input unchanged and reports committed lines", async () => {
+    const onCommand = vi.fn();
+    await mount(makeProps({ onCommand }));
+    act(() => {
+      emulators[0].term.input("cla");
+      emulators[0].term.input("ude\r");
+    });
+    expect(invoked("write_session")).toEqual([
+      { id: SESSION, data: "cla" },
+      { id: SESSION, data: "ude\r" },
+    ]);
+    expect(onCommand.mock.calls).toEqual([["w1", "claude"]]);
+  });
+
+  it("logs a failed write and carries on", async () => {
+    await mount(makeProps());
+    bridge.invoke.mockRejectedValue("session not found");
+    await act(async () => emulators[0].term.input("x"));
+    expect(consoleErrors).toContainEqual(["write_session failed", "session not found"]);
+  });
+
+  it("reports the size on every body size change and logs later failures", async () => {
+    await mount(makeProps());
+    expect(resizeCallbacks).toHaveLength(1);
+    bridge.invoke.mockClear();
+    act(() => resizeCallbacks[0]());
+    act(() => resizeCallbacks[0]());
+    expect(invoked("resize_session")).toEqual([
+      { id: SESSION, cols: 80, rows: 24 },
+      { id: SESSION, cols: 80, rows: 24 },
+    ]);
+    bridge.invoke.mockRejectedValue("pty gone");
+    await act(async () => resizeCallbacks[0]());
+    expect(consoleErrors).toContainEqual(["resize_session failed", "pty gone"]);
+  });
+
+  it("remounts when the session id changes", async () => {
+    await mount(makeProps());
+    await mount(makeProps({ win: { ...WIN, sessionId: "other-session" } }));
+    expect(emulators).toHaveLength(2);
+    expect(invoked("log_frontend").at(-1)).toEqual({ message: "registered other-session cols=80 rows=24" });
+    dataHandler!({ payload: { id: SESSION, data: "old" } });
+    expect(consoleLog).toContain(`[IPC] Received data for non-existent terminal ${SESSION}`);
+  });
+});
+
+describe("TerminalWindow gestures", () => {
+  it("moves by the header at scale 0.5: a 100 px drag is 200 canvas units", async () => {
+    const props = makeProps({ scale: 0.5 });
+    await mount(props);
+    const header = byClass("terminal-header");
+    pointer(header, "pointerdown", 300, 300);
+    pointer(header, "pointermove", 400, 310);
+    pointer(header, "pointerup", 400, 310);
+    pointer(header, "pointermove", 500, 500);
+    expect(props.onMove).toHaveBeenCalledTimes(1);
+    expect(props.onMove).toHaveBeenCalledWith("w1", 300, 70);
+    expect(props.onFocus).toHaveBeenCalledWith("w1");
+  });
+
+  it("does not drag from the close button, which closes without closing the session", async () => {
+    const props = makeProps();
+    await mount(props);
+    const close = byClass("close-btn");
+    pointer(close, "pointerdown", 10, 10);
+    pointer(byClass("terminal-header"), "pointermove", 50, 50);
+    act(() => (close as HTMLElement).click());
+    expect(props.onMove).not.toHaveBeenCalled();
+    expect(props.onClose).toHaveBeenCalledWith("w1");
+    expect(invoked("close_session")).toEqual([]);
+  });
+
+  it("resizes from the left handle keeping the right edge, never below 280 × 160", async () => {
+    const props = makeProps();
+    await mount(props);
+    const handle = document.getElementById("resize-left-w1")!;
+    pointer(handle, "pointerdown", 100, 350);
+    pointer(handle, "pointermove", 400, 100);
+    expect(props.onMove).toHaveBeenCalledWith("w1", 220, 50);
+    expect(props.onResize).toHaveBeenCalledWith("w1", 280, 160);
+    const moveOrder = (props.onMove as ReturnType<typeof vi.fn>).mock.invocationCallOrder[0];
+    const resizeOrder = (props.onResize as ReturnType<typeof vi.fn>).mock.invocationCallOrder[0];
+    expect(moveOrder).toBeLessThan(resizeOrder);
+  });
+
+  it("resizes from the right handle at the current scale without moving", async () => {
+    const props = makeProps({ scale: 2 });
+    await mount(props);
+    const handle = document.getElementById("resize-w1")!;
+    pointer(handle, "pointerdown", 500, 400);
+    pointer(handle, "pointermove", 600, 440);
+    expect(props.onResize).toHaveBeenCalledWith("w1", 450, 320);
+    expect(props.onMove).not.toHaveBeenCalled();
+  });
+
+  it("focuses on a pointer-down in the body without letting it reach the canvas", async () => {
+    const props = makeProps();
+    await mount(props);
+    const outside = vi.fn();
+    document.addEventListener("pointerdown", outside);
+    pointer(byClass("terminal-body"), "pointerdown", 10, 10);
+    document.removeEventListener("pointerdown", outside);
+    expect(props.onFocus).toHaveBeenCalledTimes(1);
+    expect(outside).not.toHaveBeenCalled();
+  });
+});
+
+describe("TerminalWindow rename", () => {
+  it.each([
+    { answer: "  build box  ", renamed: [["w1", "build box"]] },
+    { answer: "   ", renamed: [] },
+    { answer: null, renamed: [] },
+  ])("prompt answer $answer", async ({ answer, renamed }) => {
+    const props = makeProps();
+    await mount(props);
+    const prompt = vi.fn(() => answer);
+    vi.stubGlobal("prompt", prompt);
+    const canvasDoubleClick = vi.fn();
+    document.addEventListener("dblclick", canvasDoubleClick);
+    act(() => void byClass("terminal-title").dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    document.removeEventListener("dblclick", canvasDoubleClick);
+    expect(prompt).toHaveBeenCalledWith("Rename session", "Terminal 1");
+    expect((props.onRename as ReturnType<typeof vi.fn>).mock.calls).toEqual(renamed);
+    expect(canvasDoubleClick).not.toHaveBeenCalled();
+  });
+});
