@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace orvane {
 namespace {
@@ -21,17 +22,39 @@ constexpr std::array<std::string_view, 256> make_escapes() {
 }
 constexpr auto kEscapes = make_escapes();
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+// True when some byte of `word` is a control character, a quote or a backslash. Eight bytes are
+// checked at once: almost all terminal output needs no escaping.
+bool needs_escape(uint64_t word) {
+    const auto has_zero = [](uint64_t v) { return ((v - kOnes) & ~v & kHighBits) != 0; };
+    const bool control = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+    return control || has_zero(word ^ (kOnes * '"')) || has_zero(word ^ (kOnes * '\\'));
+}
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
     size_t run_start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (!needs_escape(word)) {
+                i += 8;
+                continue;
+            }
+        }
         const std::string_view escape = kEscapes[static_cast<uint8_t>(text[i])];
-        if (escape.empty()) continue;
-        out.append(text.data() + run_start, i - run_start);
-        out.append(escape);
-        run_start = i + 1;
+        if (!escape.empty()) {
+            out.append(text.data() + run_start, i - run_start);
+            out.append(escape);
+            run_start = i + 1;
+        }
+        ++i;
     }
     out.append(text.data() + run_start, text.size() - run_start);
     out.push_back('"');
