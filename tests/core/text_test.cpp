@@ -71,5 +71,23 @@ TEST(TerminalDataPayload, MatchesTheJsonWriterForEveryEscape) {
     }
 }
 
+TEST(TerminalDataPayload, FindsEveryEscapeWhereverItFallsInAWord) {
+    // The escaper checks eight bytes at a time: put each escaped byte at every offset of a word,
+    // among plain and multi-byte characters, and next to bytes that only look close to it.
+    const std::string fillers[] = {"a", "\xC3\xA9", "\x7F", " ", "!", "#", "[", "]"};
+    for (const char special : {'\0', '\x1b', '\x1f', '\n', '"', '\\'}) {
+        for (const std::string& filler : fillers) {
+            for (size_t offset = 0; offset < 17; ++offset) {
+                std::string data;
+                while (data.size() < offset) data += filler;
+                data.push_back(special);
+                for (int k = 0; k < 9; ++k) data += filler;
+                EXPECT_EQ(terminal_data_payload("x", data), (Json{{"id", "x"}, {"data", data}}.dump()))
+                    << "byte " << int(special) << " after " << offset << " filler bytes";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orvane
