@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, homeEnv, repoRoot } from "../tests/e2e/harness.mjs";
-import { By, screenText, terminalWindows, waitFor } from "../tests/e2e/page.mjs";
+import { By, PROMPT, screenText, terminalWindows, waitFor } from "../tests/e2e/page.mjs";
 
 const COUNT = 20;
 const project = mkdtempSync(path.join(tmpdir(), "orvane-restore-"));
@@ -28,7 +28,7 @@ try {
   await waitFor(async () => {
     const wins = await terminalWindows(app.driver);
     if (wins.length !== COUNT) return false;
-    for (const win of wins) if (!/[$#] ?$/m.test(await screenText(app.driver, win))) return false;
+    for (const win of wins) if (!PROMPT.test(await screenText(app.driver, win))) return false;
     return true;
   }, 60000, "every prompt");
   const seconds = (Date.now() - started) / 1000;

@@ -5,8 +5,8 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
-import { openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { Key, launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
+import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const SIZE = 100 * 1024 * 1024;
 const MARK = "BENCH-2-END";
@@ -76,12 +76,12 @@ try {
       const w = await terminalWindows(app.driver);
       return w.length === 1 ? w : null;
     }, 10000, "the terminal");
-    await waitForScreen(app.driver, win, /[$#] ?$/m, "the prompt");
+    await waitForScreen(app.driver, win, PROMPT, "the prompt");
     const web = webProcess();
     const rssBefore = rssMb(web);
 
     const started = Date.now();
-    await typeInto(app.driver, win, `cat ${file}; echo BENCH-$((1+1))-END\n`);
+    await typeInto(app.driver, win, `cat ${file}; echo BENCH-$((1+1))-END`, Key.ENTER);
     const ended = await app.driver.executeAsyncScript(
       `const [win, mark, done] = arguments;
        const check = () => (win.querySelector(".xterm-rows").textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));

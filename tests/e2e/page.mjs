@@ -1,6 +1,9 @@
 // What a person does and sees in the app, in WebDriver terms.
 import { By, Key } from "./harness.mjs";
 
+/** A shell prompt at the end of a screen line (rows are padded with spaces). */
+export const PROMPT = /[$#][\s\u00a0]*$/m;
+
 export async function waitFor(check, timeoutMs, what) {
   const end = Date.now() + timeoutMs;
   let last;

@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp } from "./harness.mjs";
-import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
 
 let app;
 let project;
@@ -27,7 +27,7 @@ after(async () => {
 });
 
 test("the terminal shows the shell's prompt and runs what is typed", async () => {
-  await waitForScreen(app.driver, win, /[$#] ?$/m, "the prompt");
+  await waitForScreen(app.driver, win, PROMPT, "the prompt");
   await typeInto(app.driver, win, "echo hel", "lo", Key.ENTER);
   await waitForScreen(app.driver, win, /^hello\s*$/m, "the echoed output");
 });

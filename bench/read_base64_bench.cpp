@@ -1,0 +1,138 @@
+// read_file_base64 of a 25 MB file through orvane-headless, from writing the request line to
+// reading the whole reply line, next to `base64 -w0` of the same file read through a pipe.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kFileBytes = 25000000;
+constexpr int kRounds = 7;
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // its stdin, or -1
+    int out = -1;  // its stdout
+};
+
+Child spawn(const std::vector<const char*>& argv, bool with_stdin) {
+    int to[2] = {-1, -1}, from[2];
+    if (with_stdin) (void)!::pipe2(to, O_CLOEXEC);
+    (void)!::pipe2(from, O_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (with_stdin) posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+    Child child;
+    std::vector<char*> args;
+    for (const char* a : argv) args.push_back(const_cast<char*>(a));
+    args.push_back(nullptr);
+    posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (with_stdin) {
+        ::close(to[0]);
+        child.in = to[1];
+    }
+    ::close(from[1]);
+    child.out = from[0];
+    return child;
+}
+
+// Reads until a line break (or end of stream); keeps what follows for the next call.
+std::string read_line(int fd, std::string& pending) {
+    std::string line;
+    line.reserve(34 * 1000 * 1000);
+    for (;;) {
+        const auto nl = pending.find('\n');
+        if (nl != std::string::npos) {
+            line += pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            return line;
+        }
+        line += pending;
+        pending.clear();
+        char buffer[1 << 16];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) return line;
+        pending.assign(buffer, static_cast<size_t>(n));
+    }
+}
+
+std::string read_all(int fd) {
+    std::string all;
+    all.reserve(34 * 1000 * 1000);
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) all.append(buffer, static_cast<size_t>(n));
+    return all;
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/orvane-base64-bench-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd < 0) return 1;
+    const std::string path = pattern;
+    {
+        std::mt19937_64 rng(7);
+        std::string bytes(kFileBytes, '\0');
+        for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+            const uint64_t r = rng();
+            std::copy_n(reinterpret_cast<const char*>(&r), 8, bytes.data() + i);
+        }
+        (void)!::write(fd, bytes.data(), bytes.size());
+        ::close(fd);
+    }
+
+    Child headless = spawn({ORVANE_HEADLESS_PATH}, true);
+    const std::string request = R"({"cmd":"read_file_base64","args":{"path":")" + path + "\"}}\n";
+    std::string pending;
+    std::vector<double> through_core, through_base64;
+    std::string reply, reference;
+    for (int round = 0; round <= kRounds; ++round) {  // round 0 warms the page cache
+        auto start = std::chrono::steady_clock::now();
+        (void)!::write(headless.in, request.data(), request.size());
+        reply = read_line(headless.out, pending);
+        if (round > 0) through_core.push_back(ms_since(start));
+
+        start = std::chrono::steady_clock::now();
+        Child tool = spawn({"/usr/bin/base64", "-w0", path.c_str()}, false);
+        reference = read_all(tool.out);
+        ::close(tool.out);
+        int status;
+        ::waitpid(tool.pid, &status, 0);
+        if (round > 0) through_base64.push_back(ms_since(start));
+    }
+    ::close(headless.in);
+    ::close(headless.out);
+    int status;
+    ::waitpid(headless.pid, &status, 0);
+
+    const bool same = reply == R"({"ok":")" + reference + "\"}";
+    const double c = median(through_core), b = median(through_base64);
+    std::printf("file                               %zu bytes, reply line %zu bytes, matches base64 -w0: %s\n",
+                kFileBytes, reply.size(), same ? "yes" : "NO");
+    std::printf("base64 -w0 (spawn, encode, pipe)   %8.1f ms (median of %d)\n", b, kRounds);
+    std::printf("orvane-headless read_file_base64   %8.1f ms   ratio %.2fx (goal <= 1.5x)\n", c, c / b);
+    ::unlink(path.c_str());
+    return same ? 0 : 1;
+}
