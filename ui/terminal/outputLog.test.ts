@@ -24,14 +24,22 @@ describe("OutputLog lines and tail", () => {
     expect(log.recent("s")).toEqual({ lines: [], text: "" });
   });
 
+  const numbered = (count: number) => Array.from({ length: count }, (_, i) => `line ${i}\n`);
   it.each([
-    { name: "across many chunks", chunks: Array.from({ length: 2500 }, (_, i) => `line ${i}\n`) },
-    { name: "in one chunk", chunks: [Array.from({ length: 2500 }, (_, i) => `line ${i}\n`).join("")] },
-  ])("keeps only the last 2000 lines $name", ({ chunks }) => {
-    const lines = logOf(...chunks).recent("s", 5000).lines;
-    expect(lines).toHaveLength(LOG_LINE_CAP);
-    expect(lines[0]).toBe("line 500");
-    expect(lines.at(-1)).toBe("line 2499");
+    { name: "2500 lines across many chunks", count: 2500, chunks: numbered(2500) },
+    { name: "2500 lines in one chunk", count: 2500, chunks: [numbered(2500).join("")] },
+    { name: "4001 lines across many chunks", count: 4001, chunks: numbered(4001) },
+    { name: "10001 lines across many chunks", count: 10001, chunks: numbered(10001) },
+    { name: "10001 lines in chunks of 7", count: 10001, chunks: Array.from({ length: 1429 }, (_, i) => numbered(10001).slice(i * 7, i * 7 + 7).join("")) },
+  ])("keeps only the last 2000 lines: $name", ({ count, chunks }) => {
+    const log = logOf(...chunks);
+    for (const asked of [2000, 5000, 100000]) {
+      const lines = log.recent("s", asked).lines;
+      expect(lines).toHaveLength(LOG_LINE_CAP);
+      expect(lines[0]).toBe(`line ${count - LOG_LINE_CAP}`);
+      expect(lines.at(-1)).toBe(`line ${count - 1}`);
+    }
+    expect(log.recent("s", 3).lines).toEqual([`line ${count - 3}`, `line ${count - 2}`, `line ${count - 1}`]);
   });
 });
 

@@ -6,7 +6,10 @@ export const LOG_LINE_CAP = 2000;
 export const DEFAULT_RECENT_LINE_COUNT = 50;
 
 interface LogRecord {
-  /** Complete lines, oldest first, at most LOG_LINE_CAP. */
+  /**
+   * Complete lines, oldest first. Only the last LOG_LINE_CAP count; older ones are cut
+   * away in batches, since dropping one line from the front per line is costly.
+   */
   lines: string[];
   /** Text after the last line break: the unfinished last line. */
   tail: string;
@@ -40,15 +43,17 @@ export class OutputLog {
     // A chunk with more lines than the cap only needs its own last ones.
     const start = Math.max(0, pieces.length - LOG_LINE_CAP);
     for (let i = start; i < pieces.length; i++) record.lines.push(pieces[i]);
-    const excess = record.lines.length - LOG_LINE_CAP;
-    if (excess > 0) record.lines.splice(0, excess);
+    if (record.lines.length > 2 * LOG_LINE_CAP) record.lines = record.lines.slice(-LOG_LINE_CAP);
   }
 
-  /** The last max(1, count) complete lines; the unfinished tail is never included. */
+  /**
+   * The last max(1, count) complete lines, at most LOG_LINE_CAP; the unfinished tail is
+   * never included.
+   */
   recent(sessionId: string, count: number = DEFAULT_RECENT_LINE_COUNT): RecentOutput {
     const record = this.records.get(sessionId);
     if (!record) return { lines: [], text: "" };
-    const lines = record.lines.slice(-Math.max(1, count));
+    const lines = record.lines.slice(-Math.min(LOG_LINE_CAP, Math.max(1, count)));
     return { lines, text: lines.join("\n") };
   }
 

@@ -2,6 +2,7 @@
 // per-session output log and each window's emulator, at most one write per display frame.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
+import { CappedText } from "./cappedText";
 import { OutputLog, type RecentOutput } from "./outputLog";
 
 /** The most output kept per session while it waits to be written. */
@@ -19,7 +20,8 @@ interface TerminalDataPayload {
 
 interface RegistryEntry {
   term: OutputTarget;
-  buffer: string;
+  /** Output received and not yet written, newest OUTPUT_CAP characters. */
+  buffer: CappedText;
   raf: number | null;
   paused: boolean;
 }
@@ -44,7 +46,8 @@ const defaultHooks: OutputPipelineHooks = {
 
 let hooks: OutputPipelineHooks = defaultHooks;
 const registry = new Map<string, RegistryEntry>();
-const pendingOutput = new Map<string, string>();
+/** Output for sessions without an emulator yet (or any more). */
+const pendingOutput = new Map<string, CappedText>();
 const outputLog = new OutputLog();
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
@@ -54,24 +57,21 @@ function addLog(message: string): void {
   if (typeof window !== "undefined") window.__addLog?.(message);
 }
 
-/** Keeps the newest OUTPUT_CAP characters; the cut may split a sequence or surrogate pair. */
-function appendCapped(existing: string, data: string): string {
-  const joined = existing + data;
-  return joined.length > OUTPUT_CAP ? joined.slice(joined.length - OUTPUT_CAP) : joined;
-}
-
 function handleTerminalData({ id, data }: TerminalDataPayload): void {
   addLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
   outputLog.append(id, data);
   const entry = registry.get(id);
   if (!entry) {
     console.log(`[IPC] Received data for non-existent terminal ${id}`);
-    pendingOutput.set(id, appendCapped(pendingOutput.get(id) ?? "", data));
+    let pending = pendingOutput.get(id);
+    if (!pending) pendingOutput.set(id, (pending = new CappedText(OUTPUT_CAP)));
+    pending.append(data);
     return;
   }
-  entry.buffer += data;
-  console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${entry.buffer.length})`);
-  if (entry.buffer.length > OUTPUT_CAP) entry.buffer = entry.buffer.slice(entry.buffer.length - OUTPUT_CAP);
+  // The total is the buffer's length with this chunk, before the oldest text is dropped.
+  const total = entry.buffer.length + data.length;
+  entry.buffer.append(data);
+  console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
   scheduleFlush(id);
 }
 
@@ -92,9 +92,8 @@ export function scheduleFlush(sessionId: string): void {
   if (!entry || entry.raf !== null || entry.paused) return;
   entry.raf = hooks.requestFrame(() => {
     entry.raf = null;
-    if (entry.buffer === "" || entry.paused) return;
-    const text = entry.buffer;
-    entry.buffer = "";
+    if (entry.buffer.length === 0 || entry.paused) return;
+    const text = entry.buffer.take();
     addLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
     entry.term.write(text);
   });
@@ -104,14 +103,10 @@ export function scheduleFlush(sessionId: string): void {
 export function registerTerminalOutput(sessionId: string, term: OutputTarget): void {
   const previous = registry.get(sessionId);
   if (previous?.raf != null) hooks.cancelFrame(previous.raf);
-  const entry: RegistryEntry = { term, buffer: "", raf: null, paused: false };
-  registry.set(sessionId, entry);
   const pending = pendingOutput.get(sessionId);
-  if (pending !== undefined) {
-    pendingOutput.delete(sessionId);
-    entry.buffer = pending;
-    scheduleFlush(sessionId);
-  }
+  pendingOutput.delete(sessionId);
+  registry.set(sessionId, { term, buffer: pending ?? new CappedText(OUTPUT_CAP), raf: null, paused: false });
+  if (pending) scheduleFlush(sessionId);
 }
 
 /** Stops output for a window; its unwritten buffer is dropped, the log is kept. */
