@@ -1,6 +1,7 @@
 // orvane-headless: the command table without a window, one JSON object per line in and out.
 //   in:  {"cmd": NAME, "args": OBJECT}
 //   out: {"ok": VALUE} | {"err": MESSAGE} | {"event": NAME, "payload": VALUE}
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -35,21 +36,59 @@ public:
     }
 };
 
-std::string handle_line(orvane::CoreServices& services, const std::string& text) {
+// True when `text` can stand between JSON quotes unchanged: printable ASCII other than
+// '"' and '\\'. Checked in blocks without early exits so that the compiler can vectorise it.
+bool needs_no_escaping(const std::string& text) {
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < text.size(); start += kBlock) {
+        const size_t end = std::min(text.size(), start + kBlock);
+        bool bad = false;
+        for (size_t i = start; i < end; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            bad |= (c < 0x20) | (c > 0x7E) | (c == '"') | (c == '\\');
+        }
+        if (bad) return false;
+    }
+    return true;
+}
+
+// Writes {"ok": VALUE} or {"err": MESSAGE}. The value is serialised where it lies, never
+// copied into a wrapper object; a plain string (a Base64 preview is 33 MB) skips the
+// serialiser's byte-by-byte escaping altogether.
+void write_reply(const orvane::Reply& reply) {
+    using orvane::Json;
+    if (!reply.is_ok()) {
+        write_line(Json{{"err", reply.error()}}.dump(-1, ' ', false, Json::error_handler_t::replace));
+        return;
+    }
+    const Json& value = reply.value();
+    if (value.is_string() && needs_no_escaping(value.get_ref<const std::string&>())) {
+        const std::string& text = value.get_ref<const std::string&>();
+        std::lock_guard lock(g_out_mutex);
+        std::fwrite("{\"ok\":\"", 1, 7, stdout);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fwrite("\"}\n", 1, 3, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    write_line("{\"ok\":" + value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}");
+}
+
+void handle_line(orvane::CoreServices& services, const std::string& text) {
     using orvane::Json;
     const Json request = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (request.is_discarded() || !request.is_object()) {
-        return Json{{"err", "request is not a JSON object"}}.dump();
+        write_line(Json{{"err", "request is not a JSON object"}}.dump());
+        return;
     }
     const auto cmd = request.find("cmd");
     if (cmd == request.end() || !cmd->is_string()) {
-        return Json{{"err", "request has no string \"cmd\""}}.dump();
+        write_line(Json{{"err", "request has no string \"cmd\""}}.dump());
+        return;
     }
     const auto args_it = request.find("args");
     const Json args = args_it == request.end() ? Json::object() : *args_it;
-    const orvane::Reply reply = orvane::dispatch_command(services, cmd->get<std::string>(), args);
-    return reply.is_ok() ? Json{{"ok", reply.value()}}.dump(-1, ' ', false, Json::error_handler_t::replace)
-                         : Json{{"err", reply.error()}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+    write_reply(orvane::dispatch_command(services, cmd->get<std::string>(), args));
 }
 
 }  // namespace
@@ -62,7 +101,7 @@ int main() {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-        write_line(handle_line(services, line));
+        handle_line(services, line);
     }
     // Output threads of open sessions may still be running: leave without static teardown.
     std::fflush(stdout);
