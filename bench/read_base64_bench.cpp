@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,24 +58,20 @@ Child spawn(const std::vector<const char*>& argv, bool with_stdin) {
     return child;
 }
 
-// Reads until a line break (or end of stream); keeps what follows for the next call.
-std::string read_line(int fd, std::string& pending) {
+// Reads one reply line; the driver answers one line per request, so nothing follows it.
+std::string read_line(int fd) {
     std::string line;
     line.reserve(34 * 1000 * 1000);
-    for (;;) {
-        const auto nl = pending.find('\n');
-        if (nl != std::string::npos) {
-            line += pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            return line;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        const void* nl = std::memchr(buffer, '\n', static_cast<size_t>(n));
+        if (nl != nullptr) {
+            line.append(buffer, static_cast<const char*>(nl) - buffer);
+            break;
         }
-        line += pending;
-        pending.clear();
-        char buffer[1 << 16];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) return line;
-        pending.assign(buffer, static_cast<size_t>(n));
+        line.append(buffer, static_cast<size_t>(n));
     }
+    return line;
 }
 
 std::string read_all(int fd) {
@@ -105,13 +102,12 @@ int main() {
 
     Child headless = spawn({ORVANE_HEADLESS_PATH}, true);
     const std::string request = R"({"cmd":"read_file_base64","args":{"path":")" + path + "\"}}\n";
-    std::string pending;
     std::vector<double> through_core, through_base64;
     std::string reply, reference;
     for (int round = 0; round <= kRounds; ++round) {  // round 0 warms the page cache
         auto start = std::chrono::steady_clock::now();
         (void)!::write(headless.in, request.data(), request.size());
-        reply = read_line(headless.out, pending);
+        reply = read_line(headless.out);
         if (round > 0) through_core.push_back(ms_since(start));
 
         start = std::chrono::steady_clock::now();
