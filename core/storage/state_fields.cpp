@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/json.h"
@@ -59,6 +61,23 @@ private:
         return true;
     }
 
+    // Skips eight bytes at a time while none of them is '"', '\\' or a control character:
+    // string contents are most of a state document.
+    void skip_plain_string_bytes() {
+        constexpr uint64_t kOnes = 0x0101010101010101ull;
+        constexpr uint64_t kHigh = 0x8080808080808080ull;
+        while (end_ - p_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p_, 8);
+            const uint64_t quote = w ^ (kOnes * '"');
+            const uint64_t backslash = w ^ (kOnes * '\\');
+            const uint64_t special = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                     ((w - kOnes * 0x20) & ~w);
+            if (special & kHigh) return;
+            p_ += 8;
+        }
+    }
+
     // A string token starting at the opening quote; `raw` is the token with its quotes and
     // `escaped` tells whether it holds escapes. The bytes were already checked to be UTF-8.
     bool string_token(std::string_view& raw, bool& escaped) {
@@ -66,6 +85,7 @@ private:
         ++p_;
         escaped = false;
         for (;;) {
+            skip_plain_string_bytes();
             while (p_ < end_ && *p_ != '"' && *p_ != '\\' && static_cast<unsigned char>(*p_) >= 0x20) ++p_;
             if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
             if (*p_ == '"') break;
