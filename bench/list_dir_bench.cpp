@@ -63,12 +63,23 @@ size_t bare_loop(const std::string& dir) {
 
 }  // namespace
 
-int main() {
-    char pattern[] = "/tmp/orvane-list-dir-bench-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return 1;
-    const std::string dir = pattern;
-    std::printf("creating %d entries in %s ...\n", kEntries, dir.c_str());
-    populate(dir);
+// Optional argument: a folder to fill on first use and keep, so that repeated runs skip the setup.
+int main(int argc, char** argv) {
+    std::string dir;
+    const bool keep = argc > 1;
+    if (keep) {
+        dir = argv[1];
+    } else {
+        char pattern[] = "/tmp/orvane-list-dir-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return 1;
+        dir = pattern;
+    }
+    std::error_code ignored;
+    if (!keep || !std::filesystem::exists(dir, ignored)) {
+        std::filesystem::create_directories(dir, ignored);
+        std::printf("creating %d entries in %s ...\n", kEntries, dir.c_str());
+        populate(dir);
+    }
 
     std::vector<double> bare, listing, listing_and_json;
     size_t sink = bare_loop(dir);  // warm the caches for both
@@ -93,7 +104,6 @@ int main() {
     std::printf("list_dir                        %8.1f ms   ratio %.2fx (goal <= 1.5x)\n", l, l / b);
     std::printf("list_dir + JSON text of reply   %8.1f ms   ratio %.2fx (for information)\n", j, j / b);
     std::printf("(checksum %zu)\n", sink);
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+    if (!keep) std::filesystem::remove_all(dir, ignored);
     return 0;
 }

@@ -23,7 +23,7 @@ struct DirCloser {
 
 struct Listed {
     std::string name;
-    std::string sort_key;
+    std::string sort_key;  // empty when the name is its own sort key
     bool is_dir;
     uint64_t size;
     uint64_t modified;
@@ -86,7 +86,7 @@ Reply list_dir(const std::string& path) {
         }
         Listed listed;
         listed.name = to_utf8_lossy(raw_name);
-        listed.sort_key = name_sort_key(listed.name);
+        if (!is_own_sort_key(listed.name)) listed.sort_key = name_sort_key(listed.name);
         listed.is_dir = S_ISDIR(st.st_mode);
         listed.size = listed.is_dir ? 0 : static_cast<uint64_t>(st.st_size);
         listed.modified = age_seconds(st.st_mtim, now);
@@ -99,7 +99,9 @@ Reply list_dir(const std::string& path) {
         const Listed& x = entries[a];
         const Listed& y = entries[b];
         if (x.is_dir != y.is_dir) return x.is_dir;
-        return x.sort_key < y.sort_key;
+        const std::string& x_key = x.sort_key.empty() ? x.name : x.sort_key;
+        const std::string& y_key = y.sort_key.empty() ? y.name : y.sort_key;
+        return x_key < y_key;
     });
 
     Json result = Json::array();

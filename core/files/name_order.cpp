@@ -22,4 +22,11 @@ std::string name_sort_key(std::string_view utf8_name) {
     return out;
 }
 
+bool is_own_sort_key(std::string_view utf8_name) {
+    for (const char c : utf8_name) {
+        if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+    }
+    return true;
+}
+
 }  // namespace orvane
