@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -14,5 +16,11 @@ struct PreviewBytes {
 // Follows links; refuses a directory ("Path is a directory") and a file larger than `limit`
 // ("File too large to preview (N bytes)."); then reads the whole file, however long it is by then.
 PreviewBytes read_for_preview(const std::string& path, uint64_t limit);
+
+// The same checks and messages, but the content goes to `consume` piece by piece as it is
+// read, with the size seen by the check as a hint. nullopt on success, else the message.
+using PreviewConsumer = std::function<void(std::string_view piece, uint64_t size_hint)>;
+std::optional<std::string> stream_for_preview(const std::string& path, uint64_t limit,
+                                              const PreviewConsumer& consume);
 
 }  // namespace orvane

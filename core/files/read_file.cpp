@@ -10,18 +10,31 @@ namespace {
 constexpr uint64_t kTextLimit = 2000000;
 constexpr uint64_t kBase64Limit = 25000000;
 
-// Standard padded Base64 without line breaks, written straight into the reply's string.
-std::string base64_encode(const std::string& bytes) {
-    std::string out((bytes.size() / 3 + 1) * 4 + 4, '\0');  // GLib's stated worst case
-    gint state = 0;
-    gint save = 0;
-    auto* dest = reinterpret_cast<gchar*>(out.data());
-    gsize written = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(),
-                                         FALSE, dest, &state, &save);
-    written += g_base64_encode_close(FALSE, dest + written, &state, &save);
-    out.resize(written);
-    return out;
-}
+// Standard padded Base64 without line breaks, encoded piece by piece as the file is read,
+// straight into the reply's string: no copy of the whole file is ever held.
+class Base64Writer {
+public:
+    void add(std::string_view piece, uint64_t size_hint) {
+        if (out_.empty()) out_.reserve(static_cast<size_t>(size_hint / 3 + 1) * 4 + 4);
+        const size_t at = out_.size();
+        out_.resize(at + (piece.size() / 3 + 1) * 4 + 4);  // GLib's stated worst case for a step
+        const gsize written = g_base64_encode_step(reinterpret_cast<const guchar*>(piece.data()), piece.size(),
+                                                   FALSE, out_.data() + at, &state_, &save_);
+        out_.resize(at + written);
+    }
+
+    std::string finish() {
+        const size_t at = out_.size();
+        out_.resize(at + 4);
+        out_.resize(at + g_base64_encode_close(FALSE, out_.data() + at, &state_, &save_));
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+    gint state_ = 0;
+    gint save_ = 0;
+};
 
 }  // namespace
 
@@ -33,9 +46,11 @@ Reply read_file_text(const std::string& path, std::optional<uint64_t> max_bytes)
 }
 
 Reply read_file_base64(const std::string& path, std::optional<uint64_t> max_bytes) {
-    PreviewBytes read = read_for_preview(path, max_bytes.value_or(kBase64Limit));
-    if (!read.bytes) return Reply::fail(std::move(read.error));
-    return Reply::ok(Json(base64_encode(*read.bytes)));
+    Base64Writer encoded;
+    const auto error = stream_for_preview(path, max_bytes.value_or(kBase64Limit),
+                                          [&](std::string_view piece, uint64_t size_hint) { encoded.add(piece, size_hint); });
+    if (error) return Reply::fail(*error);
+    return Reply::ok(Json(encoded.finish()));
 }
 
 }  // namespace orvane
