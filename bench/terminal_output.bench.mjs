@@ -2,10 +2,10 @@
 // until the last line is on the emulator's screen, next to the same bytes written straight into
 // a bare emulator in the same webview, and next to the `xterm` program on the same display.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { Key, launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
+import { Key, descendants, launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const SIZE = 100 * 1024 * 1024;
@@ -33,33 +33,11 @@ function writeFile(file) {
   return size;
 }
 
-function children(pid) {
-  const out = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (ppid === pid) out.push(Number(entry));
-    } catch {
-      /* gone */
-    }
-  }
-  return out;
-}
-
 const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
 const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
 
 function webProcess() {
-  const queue = [process.pid];
-  while (queue.length) {
-    const pid = queue.shift();
-    for (const child of children(pid)) {
-      if (comm(child).startsWith("WebKitWebProces")) return child;
-      queue.push(child);
-    }
-  }
+  for (const pid of descendants(process.pid)) if (comm(pid).startsWith("WebKitWebProces")) return pid;
   throw new Error("no web process found");
 }
 
@@ -77,6 +55,7 @@ try {
       return w.length === 1 ? w : null;
     }, 10000, "the terminal");
     await waitForScreen(app.driver, win, PROMPT, "the prompt");
+    await app.driver.manage().setTimeouts({ script: 600000 });
     const web = webProcess();
     const rssBefore = rssMb(web);
 

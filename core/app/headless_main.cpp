@@ -1,7 +1,6 @@
 // orvane-headless: the command table without a window, one JSON object per line in and out.
 //   in:  {"cmd": NAME, "args": OBJECT}
 //   out: {"ok": VALUE} | {"err": MESSAGE} | {"event": NAME, "payload": VALUE}
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "app/json_text.h"
 #include "app/log.h"
 #include "sessions/session_state.h"
 
@@ -36,22 +36,6 @@ public:
     }
 };
 
-// True when `text` can stand between JSON quotes unchanged: printable ASCII other than
-// '"' and '\\'. Checked in blocks without early exits so that the compiler can vectorise it.
-bool needs_no_escaping(const std::string& text) {
-    constexpr size_t kBlock = 4096;
-    for (size_t start = 0; start < text.size(); start += kBlock) {
-        const size_t end = std::min(text.size(), start + kBlock);
-        bool bad = false;
-        for (size_t i = start; i < end; ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            bad |= (c < 0x20) | (c > 0x7E) | (c == '"') | (c == '\\');
-        }
-        if (bad) return false;
-    }
-    return true;
-}
-
 // Writes {"ok": VALUE} or {"err": MESSAGE}. The value is serialised where it lies, never
 // copied into a wrapper object; a plain string (a Base64 preview is 33 MB) skips the
 // serialiser's byte-by-byte escaping altogether.
@@ -62,7 +46,7 @@ void write_reply(const orvane::Reply& reply) {
         return;
     }
     const Json& value = reply.value();
-    if (value.is_string() && needs_no_escaping(value.get_ref<const std::string&>())) {
+    if (value.is_string() && orvane::needs_no_escaping(value.get_ref<const std::string&>())) {
         const std::string& text = value.get_ref<const std::string&>();
         std::lock_guard lock(g_out_mutex);
         std::fwrite("{\"ok\":\"", 1, 7, stdout);
@@ -71,7 +55,7 @@ void write_reply(const orvane::Reply& reply) {
         std::fflush(stdout);
         return;
     }
-    write_line("{\"ok\":" + value.dump(-1, ' ', false, Json::error_handler_t::replace) + "}");
+    write_line("{\"ok\":" + orvane::to_json_text(value) + "}");
 }
 
 void handle_line(orvane::CoreServices& services, const std::string& text) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/json_text.h"
 #include "platform/gtk_asset_scheme.h"
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"
@@ -35,7 +36,7 @@ void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply&
         webkit_script_message_reply_return_error_message(reply, result.error().c_str());
         return;
     }
-    const std::string text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string text = to_json_text(result.value());
     JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(request), text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);

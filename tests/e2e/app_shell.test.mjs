@@ -1,5 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import http from "node:http";
 import { launchApp } from "./harness.mjs";
 
 test("page mounts from the embedded files and logs through the bridge", async () => {
@@ -13,5 +14,31 @@ test("page mounts from the embedded files and logs through the bridge", async ()
     await app.waitForOutput("[FRONTEND] round trip\n");
   } finally {
     await app.close();
+  }
+});
+
+test("console lines are forwarded to a local collector as LOG: and ERR: posts", async () => {
+  const bodies = [];
+  const collector = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", () => {
+      bodies.push(body);
+      res.end();
+    });
+  });
+  await new Promise((r) => collector.listen(4444, "127.0.0.1", r));
+  const app = await launchApp();
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    await app.driver.executeScript(`console.log("hello", { a: 1 }, 2); console.error("it broke"); console.warn("not forwarded");`);
+    const end = Date.now() + 5000;
+    while (Date.now() < end && !bodies.includes("ERR: it broke")) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(bodies.includes('LOG: hello {"a":1} 2'), JSON.stringify(bodies));
+    assert.ok(bodies.includes("ERR: it broke"), JSON.stringify(bodies));
+    assert.ok(!bodies.some((b) => b.includes("not forwarded")));
+  } finally {
+    await app.close();
+    collector.close();
   }
 });

@@ -1,7 +1,7 @@
 // Starts the real app under Xvfb through WebKit's WebDriver server, each run with its own
 // HOME and XDG folders, and collects the app's standard output.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -55,6 +55,27 @@ async function waitForServer(port, deadlineMs) {
     await new Promise((r) => setTimeout(r, 50));
   }
   throw new Error("WebDriver server did not start");
+}
+
+/** Every process below `pid`, children first found first. */
+export function descendants(pid) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      /* exited meanwhile */
+    }
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length) {
+    const parent = queue.shift();
+    for (const [child, ppid] of parents) if (ppid === parent) (found.push(child), queue.push(child));
+  }
+  return found;
 }
 
 /** Makes a fresh home with XDG folders under it. */
@@ -133,10 +154,19 @@ export async function launchApp(options = {}) {
       } catch {
         /* the app may already be gone */
       }
+      // The app and its shells must not outlive the test, even when the driver could not stop them.
+      const leftovers = descendants(server.pid);
       server.kill("SIGTERM");
       await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
+      for (const pid of leftovers) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          /* already gone */
+        }
+      }
       if (!keepXvfb && !options.xvfb) xvfb.process.kill("SIGTERM");
-      if (!keepHome && !options.home) rmSync(home, { recursive: true, force: true });
+      if (!keepHome && !options.home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
   };
   return app;
