@@ -8,7 +8,7 @@ import path from "node:path";
 import { Key, descendants, launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
-const SIZE = 100 * 1024 * 1024;
+const SIZE = Number(process.env.ORVANE_BENCH_MB ?? 100) * 1024 * 1024;
 const MARK = "BENCH-2-END";
 
 // The same generator runs here (to write the file) and in the page (for the bare emulator).
@@ -69,6 +69,7 @@ try {
       MARK,
     );
     const appSeconds = (ended - started) / 1000;
+    console.error(`app run done in ${appSeconds} s`);
     const rssAfter = rssMb(web);
 
     // Bare emulator: same bytes, same options, same webview.
@@ -84,14 +85,20 @@ try {
        const start = performance.now();
        let written = 0;
        let i = 0;
-       // Feed as the app does: one write per 8 KiB chunk, without waiting for the parser.
+       // Fed in 8 KiB writes with the emulator's own flow control, as a careful host would.
+       let inFlight = 0;
        const pump = () => {
-         for (let k = 0; k < 128 && written < size; k++, i++) {
-           const chunk = makeChunk(i);
+         while (inFlight < 64 && written < size) {
+           const chunk = makeChunk(i++);
            written += chunk.length;
-           term.write(chunk, written >= size ? () => requestAnimationFrame(() => done((performance.now() - start) / 1000)) : undefined);
+           inFlight++;
+           const last = written >= size;
+           term.write(chunk, () => {
+             inFlight--;
+             if (last) requestAnimationFrame(() => done((performance.now() - start) / 1000));
+             else pump();
+           });
          }
-         if (written < size) setTimeout(pump, 0);
        };
        pump();`,
       makeChunk.toString(),

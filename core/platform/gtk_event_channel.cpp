@@ -7,12 +7,13 @@ namespace {
 
 // Batches stay near this size: large enough for throughput, small enough to keep the
 // page responsive between deliveries.
-constexpr size_t kBatchBytes = 1 << 20;
+constexpr size_t kBatchBytes = 96 << 10;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 16 << 20;
 
-constexpr const char* kDeliverScript = "if (window.__orvaneDeliver) window.__orvaneDeliver(batch);";
+// The page may answer with a promise: the next batch waits until it has caught up.
+constexpr const char* kDeliverScript = "return window.__orvaneDeliver ? window.__orvaneDeliver(batch) : undefined;";
 
 void delete_string(gpointer data) { delete static_cast<std::string*>(data); }
 

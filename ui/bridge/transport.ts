@@ -11,13 +11,25 @@ interface ReplyHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, ReplyHandler | undefined> };
-    __orvaneDeliver?: (batch: string) => void;
+    __orvaneDeliver?: (batch: string) => Promise<void> | undefined;
   }
 }
 
 const listeners = new Map<string, Set<RawListener>>();
 
-function deliver(batch: string): void {
+/** Longest wait for the gate: a page that draws no frames (hidden window) still gets output. */
+const GATE_TIMEOUT_MS = 100;
+let deliveryGate: (() => Promise<void>) | null = null;
+
+/**
+ * Sets what the page waits for before it takes the next batch of events. The core keeps one
+ * batch in flight, so waiting here slows a flood of output down at its source.
+ */
+export function setDeliveryGate(gate: (() => Promise<void>) | null): void {
+  deliveryGate = gate;
+}
+
+function deliver(batch: string): Promise<void> | undefined {
   const events = JSON.parse(batch) as Batch;
   for (const [name, payload] of events) {
     const set = listeners.get(name);
@@ -30,6 +42,8 @@ function deliver(batch: string): void {
       }
     }
   }
+  if (!deliveryGate) return undefined;
+  return Promise.race([deliveryGate(), new Promise<void>((resolve) => setTimeout(resolve, GATE_TIMEOUT_MS))]);
 }
 
 if (typeof window !== "undefined") window.__orvaneDeliver = deliver;

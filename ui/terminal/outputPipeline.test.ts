@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   OUTPUT_CAP,
   ensureOutputListener,
+  outputSettled,
   readRecentOutput,
   registerTerminalOutput,
   resetOutputPipeline,
@@ -222,5 +223,65 @@ describe("ensureOutputListener", () => {
     await expect(ensureOutputListener()).rejects.toBe("no event channel");
     await ensureOutputListener();
     expect(listen).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("waiting for shown windows to catch up", () => {
+  /** An emulator that finishes taking text in only when the test says so. */
+  function slowTerm() {
+    const done: (() => void)[] = [];
+    return { done, write: (_data: string, callback?: () => void) => void (callback && done.push(callback)) };
+  }
+
+  async function isSettled() {
+    let settled = false;
+    void outputSettled().then(() => (settled = true));
+    await Promise.resolve();
+    await Promise.resolve();
+    return settled;
+  }
+
+  it("waits while more than half the cap is held, until a frame writes it", async () => {
+    const term = slowTerm();
+    registerTerminalOutput(ID, term);
+    expect(await isSettled()).toBe(true);
+    emit(ID, "x".repeat(OUTPUT_CAP / 2 + 1));
+    const waiting = outputSettled();
+    let settled = false;
+    void waiting.then(() => (settled = true));
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    frames.runFrame();
+    await waiting;
+    expect(settled).toBe(true);
+  });
+
+  it("waits while the emulator is behind by two writes", async () => {
+    const term = slowTerm();
+    registerTerminalOutput(ID, term);
+    emit(ID, "one");
+    frames.runFrame();
+    expect(await isSettled()).toBe(true);
+    emit(ID, "two");
+    frames.runFrame();
+    expect(await isSettled()).toBe(false);
+    term.done.shift()!();
+    expect(await isSettled()).toBe(true);
+  });
+
+  it("does not wait for held windows or for closed ones", async () => {
+    const term = slowTerm();
+    registerTerminalOutput(ID, term);
+    emit(ID, "one");
+    frames.runFrame();
+    emit(ID, "two");
+    frames.runFrame();
+    expect(await isSettled()).toBe(false);
+    setOutputPaused(ID, true);
+    expect(await isSettled()).toBe(true);
+    setOutputPaused(ID, false);
+    expect(await isSettled()).toBe(false);
+    unregisterTerminalOutput(ID);
+    expect(await isSettled()).toBe(true);
   });
 });

@@ -2,6 +2,7 @@
 // per-session output log and each window's emulator, at most one write per display frame.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
+import { setDeliveryGate } from "../bridge/transport";
 import { CappedText } from "./cappedText";
 import { OutputLog, type RecentOutput } from "./outputLog";
 
@@ -10,7 +11,8 @@ export const OUTPUT_CAP = 200000;
 
 /** What the pipeline needs of an emulator. */
 export interface OutputTarget {
-  write(data: string): void;
+  /** `done` runs once the emulator has taken the text in. */
+  write(data: string, done?: () => void): void;
 }
 
 interface TerminalDataPayload {
@@ -24,6 +26,8 @@ interface RegistryEntry {
   buffer: CappedText;
   raf: number | null;
   paused: boolean;
+  /** Writes handed to the emulator that it has not finished taking in. */
+  writing: number;
 }
 
 type Listen = (
@@ -49,6 +53,8 @@ const registry = new Map<string, RegistryEntry>();
 /** Output for sessions without an emulator yet (or any more). */
 const pendingOutput = new Map<string, CappedText>();
 const outputLog = new OutputLog();
+/** Callers waiting until the shown windows have caught up with their output. */
+let settleWaiters: (() => void)[] = [];
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
@@ -83,6 +89,7 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
 export async function ensureOutputListener(): Promise<void> {
   if (listenerRequested) return;
   listenerRequested = true;
+  setDeliveryGate(outputSettled);
   unsubscribe = await hooks.listen("terminal:data", (event) => handleTerminalData(event.payload));
 }
 
@@ -95,8 +102,43 @@ export function scheduleFlush(sessionId: string): void {
     if (entry.buffer.length === 0 || entry.paused) return;
     const text = entry.buffer.take();
     addLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
-    entry.term.write(text);
+    entry.writing += 1;
+    entry.term.write(text, () => {
+      entry.writing -= 1;
+      notifyIfSettled();
+    });
+    notifyIfSettled();
   });
+}
+
+/**
+ * True when every shown window has room for another batch of events (the core sends at most
+ * 96 KiB at a time, so half the cap leaves room without dropping anything) and its emulator is
+ * still working on at most one earlier write.
+ */
+function outputIsSettled(): boolean {
+  for (const entry of registry.values()) {
+    if (entry.paused) continue;
+    if (entry.writing > 1 || entry.buffer.length > OUTPUT_CAP / 2) return false;
+  }
+  return true;
+}
+
+function notifyIfSettled(): void {
+  if (settleWaiters.length === 0 || !outputIsSettled()) return;
+  const waiters = settleWaiters;
+  settleWaiters = [];
+  waiters.forEach((resolve) => resolve());
+}
+
+/**
+ * Resolves once every shown window has caught up with its output (held windows do not count).
+ * The event channel waits for this before it hands over more output, so a flood of output
+ * is slowed down at its source instead of being dropped here.
+ */
+export function outputSettled(): Promise<void> {
+  if (outputIsSettled()) return Promise.resolve();
+  return new Promise((resolve) => settleWaiters.push(resolve));
 }
 
 /** Starts output for a window's emulator, including what arrived before it existed. */
@@ -105,7 +147,7 @@ export function registerTerminalOutput(sessionId: string, term: OutputTarget): v
   if (previous?.raf != null) hooks.cancelFrame(previous.raf);
   const pending = pendingOutput.get(sessionId);
   pendingOutput.delete(sessionId);
-  registry.set(sessionId, { term, buffer: pending ?? new CappedText(OUTPUT_CAP), raf: null, paused: false });
+  registry.set(sessionId, { term, buffer: pending ?? new CappedText(OUTPUT_CAP), raf: null, paused: false, writing: 0 });
   if (pending) scheduleFlush(sessionId);
 }
 
@@ -115,6 +157,7 @@ export function unregisterTerminalOutput(sessionId: string): void {
   if (!entry) return;
   if (entry.raf !== null) hooks.cancelFrame(entry.raf);
   registry.delete(sessionId);
+  notifyIfSettled();
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
@@ -123,6 +166,7 @@ export function setOutputPaused(sessionId: string, paused: boolean): void {
   if (!entry) return;
   entry.paused = paused;
   if (!paused) scheduleFlush(sessionId);
+  notifyIfSettled();
 }
 
 /** The last complete plain-text lines of a session's output (default 50, at least 1). */
@@ -143,6 +187,8 @@ export function resetOutputPipeline(): void {
   outputLog.clear();
   unsubscribe?.();
   unsubscribe = null;
+  settleWaiters = [];
+  setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;
 }
