@@ -69,7 +69,6 @@ try {
       MARK,
     );
     const appSeconds = (ended - started) / 1000;
-    console.error(`app run done in ${appSeconds} s`);
     const rssAfter = rssMb(web);
 
     // Bare emulator: same bytes, same options, same webview.
