@@ -8,21 +8,10 @@
 #include <memory>
 
 #include "platform/system_error.h"
+#include "platform/unique_fd.h"
 
 namespace orvane {
 namespace {
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The checks before any byte is read; the file's size, or the message.
 std::optional<std::string> check_previewable(const std::string& path, uint64_t limit, uint64_t& size) {
@@ -47,7 +36,7 @@ ssize_t read_some(int fd, char* into, size_t room) {
 PreviewBytes read_for_preview(const std::string& path, uint64_t limit) {
     uint64_t size = 0;
     if (auto error = check_previewable(path, limit, size)) return {std::nullopt, std::move(*error)};
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return {std::nullopt, system_error_text(errno)};
     // One byte of room beyond the size seen, so a file that did not grow ends in one pass.
     std::string bytes(static_cast<size_t>(size) + 1, '\0');
@@ -67,7 +56,7 @@ std::optional<std::string> stream_for_preview(const std::string& path, uint64_t 
                                               const PreviewConsumer& consume) {
     uint64_t size = 0;
     if (auto error = check_previewable(path, limit, size)) return error;
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return system_error_text(errno);
     // Small enough to stay in cache between the read and its consumer.
     constexpr size_t kPiece = 3 * 64 * 1024;

@@ -11,6 +11,7 @@
 
 #include "app/text.h"
 #include "platform/system_error.h"
+#include "platform/unique_fd.h"
 
 namespace orvane {
 namespace {
@@ -29,22 +30,10 @@ bool valid_utf8_fast(std::string_view bytes) {
     return is_valid_utf8(bytes.substr(i));
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { if (fd_ >= 0) ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 TextOutcome read_utf8_file(const std::string& path) {
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return {std::nullopt, system_error_text(errno)};
     struct stat st;
     size_t capacity = 8192;

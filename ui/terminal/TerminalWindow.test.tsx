@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import type { TerminalRecord } from "../workspace/types";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
@@ -29,7 +30,7 @@ vi.mock("./emulator", async (importOriginal) => {
 type DataHandler = (event: { payload: { id: string; data: string } }) => void;
 
 const SESSION = "5e55-session";
-const WIN = { id: "w1", type: "terminal", name: "Terminal 1", x: 100, y: 50, width: 400, height: 300, z: 11, sessionId: SESSION };
+const WIN: TerminalRecord = { id: "w1", type: "terminal" as const, name: "Terminal 1", x: 100, y: 50, width: 400, height: 300, z: 11, sessionId: SESSION };
 
 let container: HTMLDivElement;
 let root: Root;

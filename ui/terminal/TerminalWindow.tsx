@@ -18,11 +18,11 @@ import {
   setOutputPaused,
   unregisterTerminalOutput,
 } from "./outputPipeline";
-import type { WindowRecord } from "./types";
+import type { TerminalRecord } from "../workspace/types";
 import { draggedPosition, resizedBox, type GestureOrigin, type ResizeEdge } from "./windowGeometry";
 
 export interface TerminalWindowProps {
-  win: WindowRecord;
+  win: TerminalRecord;
   scale: number;
   active: boolean;
   onMove: (id: string, x: number, y: number) => void;
