@@ -1,7 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { launchApp } from "./harness.mjs";
+import { spawnSync } from "node:child_process";
+import { appBinary, launchApp } from "./harness.mjs";
 
 test("page mounts from the embedded files and logs through the bridge", async () => {
   const app = await launchApp();
@@ -41,4 +42,12 @@ test("console lines are forwarded to a local collector as LOG: and ERR: posts", 
     await app.close();
     collector.close();
   }
+});
+
+test("a start-up failure stops the process with an error message", async () => {
+  const env = { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" };
+  const run = spawnSync(appBinary, [], { env, encoding: "utf8", timeout: 20000 });
+  assert.notEqual(run.status, 0);
+  assert.match(run.stderr, /^error while running application: .+/m);
+  assert.doesNotMatch(run.stdout, /App mounted/);
 });
