@@ -5,7 +5,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, homeEnv, repoRoot } from "../tests/e2e/harness.mjs";
-import { By, PROMPT, screenText, terminalWindows, waitFor } from "../tests/e2e/page.mjs";
+import { By, PROMPT, waitFor } from "../tests/e2e/page.mjs";
 
 const COUNT = 20;
 const project = mkdtempSync(path.join(tmpdir(), "orvane-restore-"));
@@ -23,16 +23,26 @@ if (!String(save.stdout).startsWith('{"ok"')) throw new Error(`could not save th
 const app = await launchApp({ home });
 try {
   const item = await waitFor(async () => (await app.driver.findElements(By.css(".project-item")))[0], 10000, "the saved project");
-  const started = Date.now();
-  await item.click();
-  await waitFor(async () => {
-    const wins = await terminalWindows(app.driver);
-    if (wins.length !== COUNT) return false;
-    for (const win of wins) if (!PROMPT.test(await screenText(app.driver, win))) return false;
-    return true;
-  }, 60000, "every prompt");
-  const seconds = (Date.now() - started) / 1000;
-  console.log(`restore of ${COUNT} terminal windows until every prompt shows: ${seconds.toFixed(2)} s (goal < 1.5 s; includes WebDriver polling)`);
+  // Clicked and timed inside the page, so that no WebDriver round trip is counted.
+  const timing = await app.driver.executeAsyncScript(
+    `const [item, count, source, done] = arguments;
+     const prompt = new RegExp(source, "m");
+     const start = performance.now();
+     let shown = null;
+     item.click();
+     const check = () => {
+       const rows = Array.from(document.querySelectorAll(".terminal-window .xterm-rows"));
+       if (rows.length === count && shown === null) shown = performance.now() - start;
+       if (rows.length === count && rows.every((r) => prompt.test(Array.from(r.children).map((c) => c.textContent).join("\\n")))) {
+         done({ prompts: (performance.now() - start) / 1000, windows: shown / 1000 });
+       } else requestAnimationFrame(check);
+     };
+     check();`,
+    item,
+    COUNT,
+    PROMPT.source,
+  );
+  console.log(`restore of ${COUNT} terminal windows: all windows on the canvas after ${timing.windows.toFixed(2)} s, every prompt shown after ${timing.prompts.toFixed(2)} s (goal < 1.5 s)`);
 } finally {
   await app.close();
   rmSync(project, { recursive: true, force: true });
