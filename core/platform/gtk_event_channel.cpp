@@ -5,9 +5,10 @@
 namespace orvane {
 namespace {
 
-// Batches stay near this size: large enough for throughput, small enough to keep the
-// page responsive between deliveries.
-constexpr size_t kBatchBytes = 96 << 10;
+// Batches stay at about this size. The page holds at most 200000 characters of output per
+// terminal between display frames and takes a batch only when a whole one fits, so this
+// bounds how much output can reach one terminal per batch.
+constexpr size_t kBatchBytes = 160 << 10;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 16 << 20;

@@ -24,6 +24,20 @@ bool env_flag(const char* name) {
     return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
 }
 
+// Without a GPU render node WebKit's DMA-BUF renderer falls back to a path whose frames come
+// about once a second when idle (measured under Xvfb), which delays every terminal update.
+// The shared-memory renderer paces frames normally there. A choice made in the environment wins.
+void choose_renderer() {
+    if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER") != nullptr) return;
+    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+    bool render_node = false;
+    if (dri != nullptr) {
+        while (const char* name = g_dir_read_name(dri)) render_node = render_node || g_str_has_prefix(name, "renderD");
+        g_dir_close(dri);
+    }
+    if (!render_node) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
 Json message_json(JSCValue* value) {
     char* text = jsc_value_to_json(value, 0);
     Json parsed = text != nullptr ? Json::parse(text, nullptr, false) : Json();
@@ -181,6 +195,7 @@ void WindowShell::set_command_handler(CommandHandler handler) { state_->command_
 std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(); }
 
 std::string WindowShell::run() {
+    choose_renderer();
     g_set_prgname("orvane");
     g_set_application_name("Orvane");
     if (gtk_init_check(nullptr, nullptr) == FALSE) return "failed to open a display (is DISPLAY set?)";

@@ -241,11 +241,12 @@ describe("waiting for shown windows to catch up", () => {
     return settled;
   }
 
-  it("waits while more than half the cap is held, until a frame writes it", async () => {
+  it("waits while a whole batch would not fit beside what is held, until a frame writes it", async () => {
     const term = slowTerm();
     registerTerminalOutput(ID, term);
+    emit(ID, "x".repeat(OUTPUT_CAP - 172032));
     expect(await isSettled()).toBe(true);
-    emit(ID, "x".repeat(OUTPUT_CAP / 2 + 1));
+    emit(ID, "x");
     const waiting = outputSettled();
     let settled = false;
     void waiting.then(() => (settled = true));
@@ -256,13 +257,15 @@ describe("waiting for shown windows to catch up", () => {
     expect(settled).toBe(true);
   });
 
-  it("waits while the emulator is behind by two writes", async () => {
+  it("waits while the emulator is behind by three writes", async () => {
     const term = slowTerm();
     registerTerminalOutput(ID, term);
-    emit(ID, "one");
-    frames.runFrame();
-    expect(await isSettled()).toBe(true);
-    emit(ID, "two");
+    for (const chunk of ["one", "two"]) {
+      emit(ID, chunk);
+      frames.runFrame();
+      expect(await isSettled()).toBe(true);
+    }
+    emit(ID, "three");
     frames.runFrame();
     expect(await isSettled()).toBe(false);
     term.done.shift()!();
@@ -272,10 +275,10 @@ describe("waiting for shown windows to catch up", () => {
   it("does not wait for held windows or for closed ones", async () => {
     const term = slowTerm();
     registerTerminalOutput(ID, term);
-    emit(ID, "one");
-    frames.runFrame();
-    emit(ID, "two");
-    frames.runFrame();
+    for (const chunk of ["one", "two", "three"]) {
+      emit(ID, chunk);
+      frames.runFrame();
+    }
     expect(await isSettled()).toBe(false);
     setOutputPaused(ID, true);
     expect(await isSettled()).toBe(true);

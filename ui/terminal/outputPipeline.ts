@@ -112,14 +112,20 @@ export function scheduleFlush(sessionId: string): void {
 }
 
 /**
- * True when every shown window has room for another batch of events (the core sends at most
- * 96 KiB at a time, so half the cap leaves room without dropping anything) and its emulator is
- * still working on at most one earlier write.
+ * Room a shown window needs before the page takes another batch of events: the core sends at
+ * most 160 KiB of event text per batch plus one more event of at most 8 KiB of output, and
+ * output is never longer than its event text.
+ */
+const BATCH_ROOM = 160 * 1024 + 8192;
+
+/**
+ * True when every shown window can take another whole batch without dropping output, and its
+ * emulator is at most two writes behind.
  */
 function outputIsSettled(): boolean {
   for (const entry of registry.values()) {
     if (entry.paused) continue;
-    if (entry.writing > 1 || entry.buffer.length > OUTPUT_CAP / 2) return false;
+    if (entry.writing > 2 || entry.buffer.length + BATCH_ROOM > OUTPUT_CAP) return false;
   }
   return true;
 }
