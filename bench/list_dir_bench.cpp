@@ -15,19 +15,12 @@
 
 #include "files/file_commands.h"
 
+#include "timing.h"
+
 namespace {
 
 constexpr int kEntries = 100000;
 constexpr int kRounds = 7;
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // A mix like a real tree: mostly files with mixed-case names, some folders, a few links.
 void populate(const std::string& dir) {

@@ -15,19 +15,12 @@
 
 extern char** environ;
 
+#include "timing.h"
+
 namespace {
 
 constexpr size_t kFileBytes = 25000000;
 constexpr int kRounds = 7;
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Child {
     pid_t pid = -1;

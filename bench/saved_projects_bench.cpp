@@ -10,15 +10,13 @@
 
 #include "storage/canvas_state.h"
 
+#include "timing.h"
+
 namespace {
 
 constexpr int kProjects = 1000;
 constexpr size_t kDocumentBytes = 20 * 1024;
 constexpr int kRounds = 11;
-
-double ms_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A compact document shaped like the page's own: a view, then window records until ~20 KB.
 std::string state_document(int project) {

@@ -12,14 +12,11 @@
 #include "app/text.h"
 #include "files/file_commands.h"
 #include "files/name_order.h"
+#include "platform/directory_entries.h"
 #include "platform/system_error.h"
 
 namespace orvane {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
 
 struct Listed {
     std::string name;
@@ -62,36 +59,27 @@ Json to_json(Listed& entry, const std::string& dir) {
 }  // namespace
 
 Reply list_dir(const std::string& path) {
-    const std::unique_ptr<DIR, DirCloser> listing(::opendir(path.c_str()));
-    if (!listing) return Reply::fail(system_error_text(errno));
-    const int dir_fd = ::dirfd(listing.get());
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
 
     std::vector<Listed> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
-        if (entry == nullptr) {
-            if (errno != 0) return Reply::fail(system_error_text(errno));
-            break;
-        }
-        const std::string_view raw_name(entry->d_name);
-        if (raw_name == "." || raw_name == "..") continue;
+    const auto failure = for_each_directory_entry(path, [&](const char* name, int dir_fd) -> std::optional<std::string> {
         // The entry itself, not what a link points to: a link is never a directory here.
         struct stat st;
-        if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue;  // removed while we were listing
-            return Reply::fail(system_error_text(errno));
+        if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) return std::nullopt;  // removed while we were listing
+            return system_error_text(errno);
         }
         Listed listed;
-        listed.name = to_utf8_lossy(raw_name);
+        listed.name = to_utf8_lossy(name);
         if (!is_own_sort_key(listed.name)) listed.sort_key = name_sort_key(listed.name);
         listed.is_dir = S_ISDIR(st.st_mode);
         listed.size = listed.is_dir ? 0 : static_cast<uint64_t>(st.st_size);
         listed.modified = age_seconds(st.st_mtim, now);
         entries.push_back(std::move(listed));
-    }
+        return std::nullopt;
+    });
+    if (failure) return Reply::fail(*failure);
 
     std::vector<uint32_t> order(entries.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/directory_entries.h"
 #include "platform/system_error.h"
 #include "storage/canvas_state.h"
 #include "storage/state_fields.h"
@@ -23,10 +24,6 @@ namespace {
 struct SavedProject {
     std::string path;
     int64_t last_used;
-};
-
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
 };
 
 // Whole seconds since the epoch of the entry's own modification time; 0 when before the epoch.
@@ -66,36 +63,24 @@ bool has_json_extension(std::string_view file_name) {
 Reply list_saved_projects() {
     const PathOutcome dir = ensure_state_directory();
     if (!dir.path) return Reply::fail(dir.error);
-    const std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.path->c_str()));
-    if (!listing) return Reply::fail(system_error_text(errno));
-    const int dir_fd = ::dirfd(listing.get());
-
     std::vector<SavedProject> projects;
     std::unordered_map<std::string, size_t> index_by_path;
     std::string file_path = *dir.path + "/";
     const size_t prefix = file_path.size();
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(listing.get());
-        if (entry == nullptr) {
-            if (errno != 0) return Reply::fail(system_error_text(errno));
-            break;
-        }
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || !has_json_extension(name)) continue;
-
+    const auto failure = for_each_directory_entry(*dir.path, [&](const char* name, int dir_fd) -> std::optional<std::string> {
+        if (!has_json_extension(name)) return std::nullopt;
         file_path.resize(prefix);
         file_path.append(name);
         TextOutcome content = read_utf8_file(file_path);
-        if (!content.text) return Reply::fail(std::move(content.error));
+        if (!content.text) return std::move(content.error);
         std::optional<StateFields> fields = read_state_fields(*content.text);
-        if (!fields || !fields->project_path || fields->project_path->empty()) continue;
+        if (!fields || !fields->project_path || fields->project_path->empty()) return std::nullopt;
 
         int64_t last_used;
         if (fields->last_used) {
             last_used = *fields->last_used;
-        } else if (!modified_seconds(dir_fd, entry->d_name, last_used)) {
-            return Reply::fail(system_error_text(errno));
+        } else if (!modified_seconds(dir_fd, name, last_used)) {
+            return system_error_text(errno);
         }
 
         const auto [seen, fresh] = index_by_path.try_emplace(*fields->project_path, projects.size());
@@ -104,7 +89,9 @@ Reply list_saved_projects() {
         } else if (last_used > projects[seen->second].last_used) {
             projects[seen->second].last_used = last_used;  // same path, so only the time changes
         }
-    }
+        return std::nullopt;
+    });
+    if (failure) return Reply::fail(*failure);
 
     std::stable_sort(projects.begin(), projects.end(),
                      [](const SavedProject& a, const SavedProject& b) { return a.last_used > b.last_used; });
