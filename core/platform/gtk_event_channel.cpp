@@ -70,7 +70,7 @@ void EventChannel::deliver_next() {
             delete batch;
             return;
         }
-        while (!queue_.empty() && (batch->size() < kBatchBytes || batch->size() == 1)) {
+        while (!queue_.empty() && batch->size() < kBatchBytes) {
             if (batch->size() > 1) batch->push_back(',');
             batch->append(queue_.front());
             queued_bytes_ -= queue_.front().size();
