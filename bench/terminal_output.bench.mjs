@@ -9,7 +9,7 @@ import { Key, descendants, launchApp, repoRoot, startXvfb } from "../tests/e2e/h
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const SIZE = Number(process.env.ORVANE_BENCH_MB ?? 100) * 1024 * 1024;
-const MARK = "BENCH-2-END";
+const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
 
 // The same generator runs here (to write the file) and in the page (for the bare emulator).
 function makeChunk(index) {
@@ -41,6 +41,62 @@ function webProcess() {
   throw new Error("no web process found");
 }
 
+const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
+
+/** `cat` in the app's window, timed until the end mark is on the emulator's screen. */
+async function appSeconds(driver, win, file, run) {
+  const mark = `BENCH-${run + 2}-END`;
+  const started = Date.now();
+  await typeInto(driver, win, `clear; cat ${file}; echo BENCH-$((1+${run + 1}))-END`, Key.ENTER);
+  const ended = await driver.executeAsyncScript(
+    `const [win, mark, done] = arguments;
+     const check = () => (win.querySelector(".xterm-rows").textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));
+     check();`,
+    win,
+    mark,
+  );
+  return (ended - started) / 1000;
+}
+
+/** The same bytes written into a bare emulator with the window's size and options. */
+function bareSeconds(driver, size) {
+  return driver.executeAsyncScript(
+    `const [source, size, done] = arguments;
+     const makeChunk = eval("(" + source + ")");
+     const host = document.createElement("div");
+     host.style.cssText = "position:fixed;left:0;top:0;width:508px;height:274px;z-index:5000";
+     document.body.appendChild(host);
+     const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback: 1500, cursorBlink: true });
+     term.open(host);
+     const finish = (seconds) => {
+       term.dispose();
+       host.remove();
+       done(seconds);
+     };
+     const start = performance.now();
+     let written = 0;
+     let i = 0;
+     // Fed in 8 KiB writes with the emulator's own flow control, as a careful host would.
+     let inFlight = 0;
+     const pump = () => {
+       while (inFlight < 64 && written < size) {
+         const chunk = makeChunk(i++);
+         written += chunk.length;
+         inFlight++;
+         const last = written >= size;
+         term.write(chunk, () => {
+           inFlight--;
+           if (last) requestAnimationFrame(() => finish((performance.now() - start) / 1000));
+           else pump();
+         });
+       }
+     };
+     pump();`,
+    makeChunk.toString(),
+    size,
+  );
+}
+
 const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));
 const file = path.join(dir, "output.txt");
 const bytes = writeFile(file);
@@ -56,57 +112,26 @@ try {
     }, 10000, "the terminal");
     await waitForScreen(app.driver, win, PROMPT, "the prompt");
     await app.driver.manage().setTimeouts({ script: 600000 });
+    await app.driver.executeScript(readFileSync(path.join(repoRoot, "ui/node_modules/@xterm/xterm/lib/xterm.js"), "utf8"));
     const web = webProcess();
     const rssBefore = rssMb(web);
+    let rssAfter = 0;
 
-    const started = Date.now();
-    await typeInto(app.driver, win, `cat ${file}; echo BENCH-$((1+1))-END`, Key.ENTER);
-    const ended = await app.driver.executeAsyncScript(
-      `const [win, mark, done] = arguments;
-       const check = () => (win.querySelector(".xterm-rows").textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));
-       check();`,
-      win,
-      MARK,
-    );
-    const appSeconds = (ended - started) / 1000;
-    const rssAfter = rssMb(web);
-
-    // Bare emulator: same bytes, same options, same webview.
-    await app.driver.executeScript(readFileSync(path.join(repoRoot, "ui/node_modules/@xterm/xterm/lib/xterm.js"), "utf8"));
-    const bareSeconds = await app.driver.executeAsyncScript(
-      `const [source, size, done] = arguments;
-       const makeChunk = eval("(" + source + ")");
-       const host = document.createElement("div");
-       host.style.cssText = "position:fixed;left:0;top:0;width:508px;height:274px;z-index:5000";
-       document.body.appendChild(host);
-       const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback: 1500, cursorBlink: true });
-       term.open(host);
-       const start = performance.now();
-       let written = 0;
-       let i = 0;
-       // Fed in 8 KiB writes with the emulator's own flow control, as a careful host would.
-       let inFlight = 0;
-       const pump = () => {
-         while (inFlight < 64 && written < size) {
-           const chunk = makeChunk(i++);
-           written += chunk.length;
-           inFlight++;
-           const last = written >= size;
-           term.write(chunk, () => {
-             inFlight--;
-             if (last) requestAnimationFrame(() => done((performance.now() - start) / 1000));
-             else pump();
-           });
-         }
-       };
-       pump();`,
-      makeChunk.toString(),
-      bytes,
-    );
-
-    console.log(`app terminal window: ${(mb / appSeconds).toFixed(1)} MB/s (${appSeconds.toFixed(2)} s for ${mb.toFixed(0)} MB)`);
-    console.log(`bare emulator in the same webview: ${(mb / bareSeconds).toFixed(1)} MB/s (${bareSeconds.toFixed(2)} s)`);
-    console.log(`ratio app / bare: ${(bareSeconds / appSeconds).toFixed(2)} (goal >= 0.8)`);
+    // The machine's load varies from run to run, so the two are measured in turns. Memory is
+    // read around the first run in the app, before the bare emulator has run at all.
+    const appRates = [];
+    const bareRates = [];
+    for (let run = 0; run < RUNS; run++) {
+      appRates.push(mb / (await appSeconds(app.driver, win, file, run)));
+      if (run === 0) rssAfter = rssMb(web);
+      bareRates.push(mb / (await bareSeconds(app.driver, bytes)));
+    }
+    const appRate = median(appRates);
+    const bareRate = median(bareRates);
+    const list = (rates) => rates.map((r) => r.toFixed(1)).join(", ");
+    console.log(`app terminal window: ${appRate.toFixed(1)} MB/s median of ${RUNS} runs of ${mb.toFixed(0)} MB (${list(appRates)})`);
+    console.log(`bare emulator in the same webview: ${bareRate.toFixed(1)} MB/s median (${list(bareRates)})`);
+    console.log(`ratio app / bare: ${(appRate / bareRate).toFixed(2)} (goal >= 0.8)`);
     console.log(`web process resident memory: ${rssBefore.toFixed(0)} MB before, ${rssAfter.toFixed(0)} MB after (+${(rssAfter - rssBefore).toFixed(0)} MB; goal < 100 MB)`);
   } finally {
     await app.close({ keepXvfb: true });

@@ -5,10 +5,10 @@
 namespace orvane {
 namespace {
 
-// Batches stay at about this size. The page holds at most 200000 characters of output per
-// terminal between display frames and takes a batch only when a whole one fits, so this
-// bounds how much output can reach one terminal per batch.
-constexpr size_t kBatchBytes = 160 << 10;
+// Batches stay at about this size: large enough that a busy terminal gets a full display
+// frame's worth of output per batch, small enough that the page can hold one while it waits
+// for room to hand its events on.
+constexpr size_t kBatchBytes = 1 << 20;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 16 << 20;

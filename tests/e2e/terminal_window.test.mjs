@@ -47,6 +47,20 @@ test("resizing the window changes the terminal size the shell sees", async () =>
   assert.ok(after[0] > before[0] && after[1] > before[1], `${before} -> ${after}`);
 });
 
+test("a flood of output reaches the active window's emulator whole", async () => {
+  // Several times what a window may hold between frames; every character received for the
+  // window must be written to its emulator, none dropped.
+  await typeInto(app.driver, win, "clear; seq 1 400000; echo FLOOD-$((6*7))-DONE", Key.ENTER);
+  await waitFor(async () => ((await win.getText()).includes("FLOOD-42-DONE") ? true : null), 60000, "the end of the flood");
+  await waitFor(async () => {
+    const output = app.output();
+    const sum = (pattern) => [...output.matchAll(pattern)].reduce((total, match) => total + Number(match[1]), 0);
+    const received = sum(/IPC_RECV \S+ len=(\d+)/g);
+    const written = sum(/FLUSH \S+ wrote (\d+) chars/g);
+    return received > 2_000_000 && received === written ? true : null;
+  }, 10000, "every received character written");
+});
+
 test("dragging the header moves the window", async () => {
   const start = await windowBox(app.driver, win);
   const header = await win.findElement(By.css(".terminal-header"));

@@ -19,31 +19,59 @@ const listeners = new Map<string, Set<RawListener>>();
 
 /** Longest wait for the gate: a page that draws no frames (hidden window) still gets output. */
 const GATE_TIMEOUT_MS = 100;
-let deliveryGate: (() => Promise<void>) | null = null;
+
+/** Asked before each event is handed on: a promise to wait for first, or null to go on. */
+export type DeliveryGate = (name: string, payload: unknown) => Promise<void> | null;
+let deliveryGate: DeliveryGate | null = null;
 
 /**
- * Sets what the page waits for before it takes the next batch of events. The core keeps one
- * batch in flight, so waiting here slows a flood of output down at its source.
+ * Sets what decides when the page takes each event. The core keeps one batch in flight and
+ * sends the next only when this one is taken, so waiting here slows a flood of output down at
+ * its source.
  */
-export function setDeliveryGate(gate: (() => Promise<void>) | null): void {
+export function setDeliveryGate(gate: DeliveryGate | null): void {
   deliveryGate = gate;
 }
 
-function deliver(batch: string): Promise<void> | undefined {
-  const events = JSON.parse(batch) as Batch;
-  for (const [name, payload] of events) {
-    const set = listeners.get(name);
-    if (!set) continue;
-    for (const listener of [...set]) {
-      try {
-        listener(payload);
-      } catch (error) {
-        console.error("event listener failed", name, error);
-      }
+function dispatch([name, payload]: [string, unknown]): void {
+  const set = listeners.get(name);
+  if (!set) return;
+  for (const listener of [...set]) {
+    try {
+      listener(payload);
+    } catch (error) {
+      console.error("event listener failed", name, error);
     }
   }
-  if (!deliveryGate) return undefined;
-  return Promise.race([deliveryGate(), new Promise<void>((resolve) => setTimeout(resolve, GATE_TIMEOUT_MS))]);
+}
+
+function waitAtMost(wait: Promise<void>, ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, ms);
+    void wait.then(() => {
+      clearTimeout(timer);
+      resolve();
+    });
+  });
+}
+
+/** Hands on the events from `start`, in order; a promise when the gate made it wait. */
+function deliverFrom(events: Batch, start: number): Promise<void> | undefined {
+  for (let index = start; index < events.length; index++) {
+    const wait = deliveryGate?.(events[index][0], events[index][1]);
+    if (wait) {
+      return waitAtMost(wait, GATE_TIMEOUT_MS).then(() => {
+        dispatch(events[index]);
+        return deliverFrom(events, index + 1);
+      });
+    }
+    dispatch(events[index]);
+  }
+  return undefined;
+}
+
+function deliver(batch: string): Promise<void> | undefined {
+  return deliverFrom(JSON.parse(batch) as Batch, 0);
 }
 
 if (typeof window !== "undefined") window.__orvaneDeliver = deliver;

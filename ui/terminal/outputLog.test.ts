@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { LOG_LINE_CAP, OutputLog } from "./outputLog";
+import { toPlainText } from "./plainText";
 
 function logOf(...chunks: string[]): OutputLog {
   const log = new OutputLog();
@@ -69,5 +70,33 @@ describe("OutputLog.recent", () => {
 
   it("returns no lines for a session that never produced output", () => {
     expect(log.recent("other", 10)).toEqual({ lines: [], text: "" });
+  });
+});
+
+describe("OutputLog under a flood", () => {
+  /** What the log must hold: every chunk converted on its own, joined, cut into lines. */
+  function expected(chunks: string[], count: number): string[] {
+    const pieces = chunks.map(toPlainText).join("").split("\n");
+    pieces.pop();
+    return pieces.slice(-Math.min(LOG_LINE_CAP, count));
+  }
+
+  const styled = (chunk: number, lines: number, width: number) =>
+    Array.from({ length: lines }, (_, i) => `\x1b[3${i % 8}m${chunk}:${i}\x1b[0m ${"x".repeat(width)}\r\n`).join("");
+  const chunksOf = (count: number, make: (i: number) => string) => Array.from({ length: count }, (_, i) => make(i));
+
+  it.each([
+    { name: "many short lines, far past what is held back", chunks: chunksOf(400, (i) => styled(i, 100, 60)) },
+    { name: "long lines, so every chunk counts", chunks: chunksOf(300, (i) => styled(i, 2, 4000)) },
+    { name: "lines that span chunks", chunks: chunksOf(12000, (i) => `part ${i} ${"y".repeat(100)}${i % 3 === 0 ? "\n" : ""}`) },
+    { name: "escape-only chunks between text", chunks: chunksOf(3000, (i) => (i % 2 ? "\x1b[2J\x1b[H".repeat(100) : styled(i, 5, 200))) },
+  ])("gives what converting every chunk would: $name", ({ chunks }) => {
+    const log = new OutputLog();
+    chunks.forEach((chunk, i) => {
+      log.append("s", chunk);
+      // Reads now and then, as agent tracking does, must not change what later reads give.
+      if (i % 7001 === 0) expect(log.recent("s", LOG_LINE_CAP).lines).toEqual(expected(chunks.slice(0, i + 1), LOG_LINE_CAP));
+    });
+    expect(log.recent("s", 100000).lines).toEqual(expected(chunks, 100000));
   });
 });

@@ -20,19 +20,57 @@ export interface RecentOutput {
   text: string;
 }
 
+/**
+ * Raw output held back before it is turned into lines. Each chunk converts on its own, so only
+ * the newest chunks that hold a full log's worth of lines need converting: under a flood most
+ * output is never converted at all.
+ */
+const UNREAD_LIMIT = 1 << 20;
+
+interface Unread {
+  chunks: string[];
+  size: number;
+}
+
 export class OutputLog {
   private readonly records = new Map<string, LogRecord>();
+  private readonly unread = new Map<string, Unread>();
 
   /** Adds one raw output chunk; a chunk without visible text creates and changes nothing. */
   append(sessionId: string, chunk: string): void {
-    const plain = toPlainText(chunk);
+    let unread = this.unread.get(sessionId);
+    if (!unread) this.unread.set(sessionId, (unread = { chunks: [], size: 0 }));
+    unread.chunks.push(chunk);
+    unread.size += chunk.length;
+    if (unread.size > UNREAD_LIMIT) this.catchUp(sessionId);
+  }
+
+  /** Turns the held chunks into lines, skipping those whose lines would all be cut away. */
+  private catchUp(sessionId: string): void {
+    const unread = this.unread.get(sessionId);
+    if (!unread) return;
+    this.unread.delete(sessionId);
+    const texts: string[] = [];
+    let breaks = 0;
+    let index = unread.chunks.length;
+    while (index > 0 && breaks <= LOG_LINE_CAP) {
+      const plain = toPlainText(unread.chunks[--index]);
+      texts.push(plain);
+      for (let at = plain.indexOf("\n"); at !== -1; at = plain.indexOf("\n", at + 1)) breaks++;
+    }
+    // With more line breaks than the log keeps, the older text cannot reach a kept line, and
+    // the line cut by the first kept chunk is itself cut away by the cap.
+    if (index > 0) this.records.set(sessionId, { lines: [], tail: "" });
+    for (let i = texts.length - 1; i >= 0; i--) this.appendPlain(sessionId, texts[i]);
+  }
+
+  private appendPlain(sessionId: string, plain: string): void {
     if (plain === "") return;
     let record = this.records.get(sessionId);
     if (!record) {
       record = { lines: [], tail: "" };
       this.records.set(sessionId, record);
     }
-    // Split only the new text so a long unfinished line is never re-scanned per chunk.
     const pieces = plain.split("\n");
     if (pieces.length === 1) {
       record.tail += plain;
@@ -40,7 +78,6 @@ export class OutputLog {
     }
     pieces[0] = record.tail + pieces[0];
     record.tail = pieces.pop()!;
-    // A chunk with more lines than the cap only needs its own last ones.
     const start = Math.max(0, pieces.length - LOG_LINE_CAP);
     for (let i = start; i < pieces.length; i++) record.lines.push(pieces[i]);
     if (record.lines.length > 2 * LOG_LINE_CAP) record.lines = record.lines.slice(-LOG_LINE_CAP);
@@ -51,6 +88,7 @@ export class OutputLog {
    * never included.
    */
   recent(sessionId: string, count: number = DEFAULT_RECENT_LINE_COUNT): RecentOutput {
+    this.catchUp(sessionId);
     const record = this.records.get(sessionId);
     if (!record) return { lines: [], text: "" };
     const lines = record.lines.slice(-Math.min(LOG_LINE_CAP, Math.max(1, count)));
@@ -59,5 +97,6 @@ export class OutputLog {
 
   clear(): void {
     this.records.clear();
+    this.unread.clear();
   }
 }

@@ -2,13 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   OUTPUT_CAP,
   ensureOutputListener,
-  outputSettled,
   readRecentOutput,
   registerTerminalOutput,
   resetOutputPipeline,
   setOutputPaused,
   setOutputPipelineHooks,
   unregisterTerminalOutput,
+  waitForOutputRoom,
 } from "./outputPipeline";
 
 type Handler = (event: { payload: { id: string; data: string } }) => void;
@@ -226,35 +226,41 @@ describe("ensureOutputListener", () => {
   });
 });
 
-describe("waiting for shown windows to catch up", () => {
+describe("holding output back until a shown window has room", () => {
   /** An emulator that finishes taking text in only when the test says so. */
   function slowTerm() {
     const done: (() => void)[] = [];
     return { done, write: (_data: string, callback?: () => void) => void (callback && done.push(callback)) };
   }
 
-  async function isSettled() {
-    let settled = false;
-    void outputSettled().then(() => (settled = true));
+  const gate = (id: string, data: string) => waitForOutputRoom("terminal:data", { id, data });
+
+  async function resolved(wait: Promise<void> | null) {
+    if (!wait) return true;
+    let done = false;
+    void wait.then(() => (done = true));
     await Promise.resolve();
     await Promise.resolve();
-    return settled;
+    return done;
   }
 
-  it("waits while a whole batch would not fit beside what is held, until a frame writes it", async () => {
-    const term = slowTerm();
-    registerTerminalOutput(ID, term);
-    emit(ID, "x".repeat(OUTPUT_CAP - 172032));
-    expect(await isSettled()).toBe(true);
-    emit(ID, "x");
-    const waiting = outputSettled();
-    let settled = false;
-    void waiting.then(() => (settled = true));
-    await Promise.resolve();
-    expect(settled).toBe(false);
+  it.each([
+    ["fills the buffer up to the cap exactly", OUTPUT_CAP - 10, 10, false],
+    ["one character past the cap", OUTPUT_CAP - 10, 11, true],
+    ["an empty buffer takes any chunk", 0, OUTPUT_CAP + 1, false],
+  ])("%s", (_name, held, incoming, waits) => {
+    registerTerminalOutput(ID, slowTerm());
+    if (held) emit(ID, "x".repeat(held));
+    expect(gate(ID, "y".repeat(incoming)) !== null).toBe(waits);
+  });
+
+  it("lets the output in once a frame has written the buffer", async () => {
+    registerTerminalOutput(ID, slowTerm());
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    const wait = gate(ID, "y");
+    expect(await resolved(wait)).toBe(false);
     frames.runFrame();
-    await waiting;
-    expect(settled).toBe(true);
+    expect(await resolved(wait)).toBe(true);
   });
 
   it("waits while the emulator is behind by three writes", async () => {
@@ -263,28 +269,34 @@ describe("waiting for shown windows to catch up", () => {
     for (const chunk of ["one", "two"]) {
       emit(ID, chunk);
       frames.runFrame();
-      expect(await isSettled()).toBe(true);
+      expect(gate(ID, "next")).toBeNull();
     }
     emit(ID, "three");
     frames.runFrame();
-    expect(await isSettled()).toBe(false);
+    const wait = gate(ID, "next");
+    expect(await resolved(wait)).toBe(false);
     term.done.shift()!();
-    expect(await isSettled()).toBe(true);
+    expect(await resolved(wait)).toBe(true);
   });
 
-  it("does not wait for held windows or for closed ones", async () => {
-    const term = slowTerm();
-    registerTerminalOutput(ID, term);
-    for (const chunk of ["one", "two", "three"]) {
-      emit(ID, chunk);
-      frames.runFrame();
-    }
-    expect(await isSettled()).toBe(false);
-    setOutputPaused(ID, true);
-    expect(await isSettled()).toBe(true);
-    setOutputPaused(ID, false);
-    expect(await isSettled()).toBe(false);
-    unregisterTerminalOutput(ID);
-    expect(await isSettled()).toBe(true);
+  it("waits only for the shown window the output is for", async () => {
+    registerTerminalOutput(ID, slowTerm());
+    registerTerminalOutput("other", slowTerm());
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    expect(gate("other", "y")).toBeNull();
+    expect(gate("no-window", "y")).toBeNull();
+    expect(waitForOutputRoom("session:exit", { id: ID, data: "y" })).toBeNull();
+  });
+
+  it.each([
+    ["held", () => setOutputPaused(ID, true)],
+    ["closed", () => unregisterTerminalOutput(ID)],
+  ])("stops waiting when the window is %s", async (_name, change) => {
+    registerTerminalOutput(ID, slowTerm());
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    const wait = gate(ID, "y");
+    expect(await resolved(wait)).toBe(false);
+    change();
+    expect(await resolved(wait)).toBe(true);
   });
 });

@@ -53,8 +53,8 @@ const registry = new Map<string, RegistryEntry>();
 /** Output for sessions without an emulator yet (or any more). */
 const pendingOutput = new Map<string, CappedText>();
 const outputLog = new OutputLog();
-/** Callers waiting until the shown windows have caught up with their output. */
-let settleWaiters: (() => void)[] = [];
+/** Output waiting for room in its shown window. */
+let roomWaiters: { sessionId: string; length: number; resolve: () => void }[] = [];
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
@@ -89,7 +89,7 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
 export async function ensureOutputListener(): Promise<void> {
   if (listenerRequested) return;
   listenerRequested = true;
-  setDeliveryGate(outputSettled);
+  setDeliveryGate(waitForOutputRoom);
   unsubscribe = await hooks.listen("terminal:data", (event) => handleTerminalData(event.payload));
 }
 
@@ -105,46 +105,46 @@ export function scheduleFlush(sessionId: string): void {
     entry.writing += 1;
     entry.term.write(text, () => {
       entry.writing -= 1;
-      notifyIfSettled();
+      notifyRoom();
     });
-    notifyIfSettled();
+    notifyRoom();
+  });
+}
+
+/** Writes a shown window's emulator may be behind by before its output is held back. */
+const MAX_WRITES_BEHIND = 2;
+
+/**
+ * True when the session's window can take `length` more characters without dropping any:
+ * a held window (or a session without one) always can; a shown one needs the room in its
+ * buffer and an emulator that keeps up.
+ */
+function hasRoom(sessionId: string, length: number): boolean {
+  const entry = registry.get(sessionId);
+  if (!entry || entry.paused) return true;
+  if (entry.writing > MAX_WRITES_BEHIND) return false;
+  return entry.buffer.length === 0 || entry.buffer.length + length <= OUTPUT_CAP;
+}
+
+function notifyRoom(): void {
+  if (roomWaiters.length === 0) return;
+  roomWaiters = roomWaiters.filter((waiter) => {
+    if (!hasRoom(waiter.sessionId, waiter.length)) return true;
+    waiter.resolve();
+    return false;
   });
 }
 
 /**
- * Room a shown window needs before the page takes another batch of events: the core sends at
- * most 160 KiB of event text per batch plus one more event of at most 8 KiB of output, and
- * output is never longer than its event text.
+ * The event channel's gate: output for a shown window waits until the window has room for it,
+ * so a flood of output is slowed down at its source instead of being dropped here. Held
+ * windows are not waited for; they keep only their newest output.
  */
-const BATCH_ROOM = 160 * 1024 + 8192;
-
-/**
- * True when every shown window can take another whole batch without dropping output, and its
- * emulator is at most two writes behind.
- */
-function outputIsSettled(): boolean {
-  for (const entry of registry.values()) {
-    if (entry.paused) continue;
-    if (entry.writing > 2 || entry.buffer.length + BATCH_ROOM > OUTPUT_CAP) return false;
-  }
-  return true;
-}
-
-function notifyIfSettled(): void {
-  if (settleWaiters.length === 0 || !outputIsSettled()) return;
-  const waiters = settleWaiters;
-  settleWaiters = [];
-  waiters.forEach((resolve) => resolve());
-}
-
-/**
- * Resolves once every shown window has caught up with its output (held windows do not count).
- * The event channel waits for this before it hands over more output, so a flood of output
- * is slowed down at its source instead of being dropped here.
- */
-export function outputSettled(): Promise<void> {
-  if (outputIsSettled()) return Promise.resolve();
-  return new Promise((resolve) => settleWaiters.push(resolve));
+export function waitForOutputRoom(event: string, payload: unknown): Promise<void> | null {
+  if (event !== "terminal:data") return null;
+  const { id, data } = payload as TerminalDataPayload;
+  if (hasRoom(id, data.length)) return null;
+  return new Promise((resolve) => roomWaiters.push({ sessionId: id, length: data.length, resolve }));
 }
 
 /** Starts output for a window's emulator, including what arrived before it existed. */
@@ -163,7 +163,7 @@ export function unregisterTerminalOutput(sessionId: string): void {
   if (!entry) return;
   if (entry.raf !== null) hooks.cancelFrame(entry.raf);
   registry.delete(sessionId);
-  notifyIfSettled();
+  notifyRoom();
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
@@ -172,7 +172,7 @@ export function setOutputPaused(sessionId: string, paused: boolean): void {
   if (!entry) return;
   entry.paused = paused;
   if (!paused) scheduleFlush(sessionId);
-  notifyIfSettled();
+  notifyRoom();
 }
 
 /** The last complete plain-text lines of a session's output (default 50, at least 1). */
@@ -193,7 +193,7 @@ export function resetOutputPipeline(): void {
   outputLog.clear();
   unsubscribe?.();
   unsubscribe = null;
-  settleWaiters = [];
+  roomWaiters = [];
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;
