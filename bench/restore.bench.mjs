@@ -31,7 +31,7 @@ try {
      let shown = null;
      item.click();
      const check = () => {
-       const rows = Array.from(document.querySelectorAll(".terminal-window .xterm-rows"));
+       const rows = Array.from(document.querySelectorAll(".terminal-window .terminal-body"), (body) => body.shadowRoot?.querySelector(".xterm-rows")).filter(Boolean);
        if (rows.length === count && shown === null) shown = performance.now() - start;
        if (rows.length === count && rows.every((r) => prompt.test(Array.from(r.children).map((c) => c.textContent).join("\\n")))) {
          done({ prompts: (performance.now() - start) / 1000, windows: shown / 1000 });

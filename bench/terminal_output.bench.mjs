@@ -50,7 +50,8 @@ async function appSeconds(driver, win, file, run) {
   await typeInto(driver, win, `clear; cat ${file}; echo BENCH-$((1+${run + 1}))-END`, Key.ENTER);
   const ended = await driver.executeAsyncScript(
     `const [win, mark, done] = arguments;
-     const check = () => (win.querySelector(".xterm-rows").textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));
+     const rows = win.querySelector(".terminal-body").shadowRoot.querySelector(".xterm-rows");
+     const check = () => (rows.textContent.includes(mark) ? done(Date.now()) : requestAnimationFrame(check));
      check();`,
     win,
     mark,

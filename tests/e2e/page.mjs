@@ -32,10 +32,13 @@ export function terminalWindows(driver) {
   return driver.findElements(By.css(".terminal-window"));
 }
 
+/** Page script that finds an element of a terminal window's emulator, in the body's shadow root. */
+export const EMULATOR_PART = `(win, selector) => win.querySelector(".terminal-body").shadowRoot?.querySelector(selector) ?? null`;
+
 /** The visible text of a terminal window's emulator, one line per row. */
 export function screenText(driver, win) {
   return driver.executeScript(
-    `const rows = arguments[0].querySelector(".xterm-rows");
+    `const rows = (${EMULATOR_PART})(arguments[0], ".xterm-rows");
      return rows ? Array.from(rows.children).map((r) => r.textContent).join("\\n") : "";`,
     win,
   );
@@ -49,7 +52,7 @@ export async function waitForScreen(driver, win, pattern, what, timeoutMs = 1000
 }
 
 export async function typeInto(driver, win, ...keys) {
-  const input = await win.findElement(By.css(".xterm-helper-textarea"));
+  const input = await driver.executeScript(`return (${EMULATOR_PART})(arguments[0], ".xterm-helper-textarea");`, win);
   await input.sendKeys(...keys);
 }
 

@@ -51,7 +51,7 @@ test("a flood of output reaches the active window's emulator whole", async () =>
   // Several times what a window may hold between frames; every character received for the
   // window must be written to its emulator, none dropped.
   await typeInto(app.driver, win, "clear; seq 1 400000; echo FLOOD-$((6*7))-DONE", Key.ENTER);
-  await waitFor(async () => ((await win.getText()).includes("FLOOD-42-DONE") ? true : null), 60000, "the end of the flood");
+  await waitForScreen(app.driver, win, /FLOOD-42-DONE/, "the end of the flood", 60000);
   await waitFor(async () => {
     const output = app.output();
     const sum = (pattern) => [...output.matchAll(pattern)].reduce((total, match) => total + Number(match[1]), 0);

@@ -132,7 +132,7 @@ describe("TerminalWindow structure", () => {
     expect([close.getAttribute("data-role"), close.getAttribute("title"), close.textContent]).toEqual(["close", "Close", "×"]);
     expect(document.getElementById("resize-left-w1")!.className).toBe("terminal-resize left");
     expect(document.getElementById("resize-w1")!.className).toBe("terminal-resize");
-    expect(byClass("terminal-body").querySelector(".xterm")).not.toBeNull();
+    expect(byClass("terminal-body").shadowRoot?.querySelector(".emulator-host > .xterm")).not.toBeNull();
   });
 
   it("drops the active class for an inactive window", async () => {

@@ -1,6 +1,5 @@
 // One pseudo-terminal session as a window on the canvas. The workspace owns the record;
 // this component hosts the emulator, wires it to the session, and reports gestures.
-import "@xterm/xterm/css/xterm.css";
 import {
   useEffect,
   useLayoutEffect,
@@ -11,6 +10,7 @@ import {
 import type { Terminal } from "@xterm/xterm";
 import { invoke } from "../bridge";
 import { createEmulator } from "./emulator";
+import { emulatorContainer } from "./emulatorHost";
 import { captureLine } from "./lineCapture";
 import {
   ensureOutputListener,
@@ -59,7 +59,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     let inputSubscription: { dispose(): void } | null = null;
     const { term, fit } = createEmulator();
     termRef.current = term;
-    if (bodyRef.current) term.open(bodyRef.current);
+    if (bodyRef.current) term.open(emulatorContainer(bodyRef.current));
 
     const sendSize = () => invoke("resize_session", { id: sessionId, cols: term.cols, rows: term.rows });
 
