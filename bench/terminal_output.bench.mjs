@@ -10,6 +10,7 @@ import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen 
 
 const SIZE = Number(process.env.ORVANE_BENCH_MB ?? 100) * 1024 * 1024;
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
+const SETTLE_MS = 5000;
 
 // The same generator runs here (to write the file) and in the page (for the bare emulator).
 function makeChunk(index) {
@@ -117,6 +118,7 @@ try {
     const web = webProcess();
     const rssBefore = rssMb(web);
     let rssAfter = 0;
+    let rssSettled = 0;
 
     // The machine's load varies from run to run, so the two are measured in turns. Memory is
     // read around the first run in the app, before the bare emulator has run at all.
@@ -124,7 +126,12 @@ try {
     const bareRates = [];
     for (let run = 0; run < RUNS; run++) {
       appRates.push(mb / (await appSeconds(app.driver, win, file, run)));
-      if (run === 0) rssAfter = rssMb(web);
+      if (run === 0) {
+        rssAfter = rssMb(web);
+        // What stays once the engine has had a moment to collect the flood's garbage.
+        await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+        rssSettled = rssMb(web);
+      }
       bareRates.push(mb / (await bareSeconds(app.driver, bytes)));
     }
     const appRate = median(appRates);
@@ -133,7 +140,8 @@ try {
     console.log(`app terminal window: ${appRate.toFixed(1)} MB/s median of ${RUNS} runs of ${mb.toFixed(0)} MB (${list(appRates)})`);
     console.log(`bare emulator in the same webview: ${bareRate.toFixed(1)} MB/s median (${list(bareRates)})`);
     console.log(`ratio app / bare: ${(appRate / bareRate).toFixed(2)} (goal >= 0.8)`);
-    console.log(`web process resident memory: ${rssBefore.toFixed(0)} MB before, ${rssAfter.toFixed(0)} MB after (+${(rssAfter - rssBefore).toFixed(0)} MB; goal < 100 MB)`);
+    const growth = (rss) => `${rss.toFixed(0)} MB (+${(rss - rssBefore).toFixed(0)} MB)`;
+    console.log(`web process resident memory: ${rssBefore.toFixed(0)} MB before, ${growth(rssAfter)} right after, ${growth(rssSettled)} ${SETTLE_MS / 1000} s later (goal: growth < 100 MB)`);
   } finally {
     await app.close({ keepXvfb: true });
   }
@@ -143,7 +151,7 @@ try {
   const xtermSeconds = (Date.now() - t0) / 1000;
   console.log(xterm.status === 0
     ? `xterm program: ${(mb / xtermSeconds).toFixed(1)} MB/s (${xtermSeconds.toFixed(2)} s; goal: the app is faster)`
-    : `xterm program failed: ${xterm.error ?? xterm.status}`);
+    : `xterm program failed: ${xterm.error ?? xterm.status} ${String(xterm.stderr).trim()}`);
 } finally {
   xvfb.process.kill("SIGTERM");
   rmSync(dir, { recursive: true, force: true });

@@ -5,10 +5,10 @@
 namespace orvane {
 namespace {
 
-// Batches stay at about this size: large enough that a busy terminal gets a full display
-// frame's worth of output per batch, small enough that the page can hold one while it waits
-// for room to hand its events on.
-constexpr size_t kBatchBytes = 1 << 20;
+// Batches stay at about this size. The page takes a batch's events one by one as its
+// terminals have room, so a batch need not fit anywhere whole; this only bounds what the
+// page holds while it waits.
+constexpr size_t kBatchBytes = 256 << 10;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 16 << 20;
