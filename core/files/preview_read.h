@@ -15,6 +15,7 @@ struct PreviewBytes {
 
 // Follows links; refuses a directory ("Path is a directory") and a file larger than `limit`
 // ("File too large to preview (N bytes)."); then reads the whole file, however long it is by then.
+// A device, pipe or socket is read only up to the limit: past it, N is the count read.
 PreviewBytes read_for_preview(const std::string& path, uint64_t limit);
 
 // The same checks and messages, but the content goes to `consume` piece by piece as it is

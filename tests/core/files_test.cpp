@@ -1,5 +1,6 @@
 // Directory listing, file preview reads and the default root, on temporary folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "files/file_commands.h"
+#include "platform/unique_fd.h"
 #include "headless_child.h"
 #include "temp_home.h"
 
@@ -274,6 +276,51 @@ TEST_F(FilesTest, ReadsFollowLinksAndRefuseFoldersAndMissingPaths) {
         }
         if (c.text) {
             EXPECT_EQ(read_file_text(c.path, std::nullopt).value(), Json(*c.text));
+        }
+    }
+}
+
+TEST_F(FilesTest, DevicesAndPipesAreReadOnlyUpToTheLimit) {
+    std::filesystem::create_directories(dir());
+    const std::string fifo = dir() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string held = dir() + "/held-fifo";
+    ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
+    // A writer that wrote a little and stays silent, holding the pipe open.
+    const UniqueFd writer(::open(held.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_GE(writer.get(), 0);
+    ASSERT_EQ(::write(writer.get(), "abc", 3), 3);
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<uint64_t> max_bytes;
+        std::optional<std::string> text;
+        const char* error;
+    } cases[] = {
+        {"endless device", "/dev/zero", 10, std::nullopt, "File too large to preview (11 bytes)."},
+        {"endless device, default limit", "/dev/zero", std::nullopt, std::nullopt, "File too large to preview (2000001 bytes)."},
+        {"empty device", "/dev/null", std::nullopt, "", ""},
+        {"pipe without a writer", fifo, std::nullopt, "", ""},
+        {"pipe whose writer is silent", held, std::nullopt, "abc", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply text = read_file_text(c.path, c.max_bytes);
+        if (c.path == held) {
+            ASSERT_EQ(::write(writer.get(), "abc", 3), 3);  // the text read took it
+        }
+        // Base64's own default limit would read 25 MB of zeros; the same limit keeps it quick.
+        const Reply base64 = read_file_base64(c.path, c.max_bytes.value_or(2000000));
+        if (c.text) {
+            ASSERT_TRUE(text.is_ok()) << text.error();
+            EXPECT_EQ(text.value(), Json(*c.text));
+            ASSERT_TRUE(base64.is_ok()) << base64.error();
+            EXPECT_EQ(base64.value(), Json(c.path == held ? "YWJj" : ""));
+        } else {
+            ASSERT_FALSE(text.is_ok());
+            EXPECT_EQ(text.error(), c.error);
+            ASSERT_FALSE(base64.is_ok());
+            EXPECT_EQ(base64.error(), c.error);
         }
     }
 }
