@@ -146,12 +146,19 @@ try {
     await app.close({ keepXvfb: true });
   }
 
-  const t0 = Date.now();
-  const xterm = spawnSync("xterm", ["-geometry", "72x18", "-e", "cat", file], { env: { ...process.env, DISPLAY: xvfb.display }, timeout: 300000 });
-  const xtermSeconds = (Date.now() - t0) / 1000;
-  console.log(xterm.status === 0
-    ? `xterm program: ${(mb / xtermSeconds).toFixed(1)} MB/s (${xtermSeconds.toFixed(2)} s; goal: the app is faster)`
-    : `xterm program failed: ${xterm.error ?? xterm.status} ${String(xterm.stderr).trim()}`);
+  // A display of its own: the app's display has just lost many clients at once.
+  xvfb.process.kill("SIGTERM");
+  const display = await startXvfb();
+  try {
+    const t0 = Date.now();
+    const xterm = spawnSync("xterm", ["-geometry", "72x18", "-e", "cat", file], { env: { ...process.env, DISPLAY: display.display }, timeout: 300000 });
+    const xtermSeconds = (Date.now() - t0) / 1000;
+    console.log(xterm.status === 0
+      ? `xterm program: ${(mb / xtermSeconds).toFixed(1)} MB/s (${xtermSeconds.toFixed(2)} s; goal: the app is faster)`
+      : `xterm program failed: ${xterm.error ?? xterm.status} ${String(xterm.stderr).trim()}`);
+  } finally {
+    display.process.kill("SIGTERM");
+  }
 } finally {
   xvfb.process.kill("SIGTERM");
   rmSync(dir, { recursive: true, force: true });
