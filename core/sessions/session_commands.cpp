@@ -23,6 +23,22 @@ Reply abandon(ChildProcess& shell, std::string message) {
     return Reply::fail(std::move(message));
 }
 
+// Runs `act` on one locked part of a session while the registry stays locked, so the session
+// cannot be closed meanwhile; `act` returns a refusal message or nothing.
+template <class Part, class Act>
+Reply with_session_part(SessionState& state, const std::string& id, BreakableLock<Part> TerminalSession::*part,
+                        Act act) {
+    auto sessions = state.sessions.acquire();
+    if (!sessions) return Reply::fail(state.sessions.broken_message());
+    const auto found = sessions->find(id);
+    if (found == sessions->end()) return Reply::fail("session not found");
+    BreakableLock<Part>& lock = (*found->second).*part;
+    auto held = lock.acquire();
+    if (!held) return Reply::fail(lock.broken_message());
+    if (auto refused = act(*held)) return Reply::fail(*refused);
+    return Reply::ok();
+}
+
 }  // namespace
 
 Reply create_session(SessionState& state, EventSink& events, const std::optional<std::string>& shell,
@@ -74,25 +90,13 @@ Reply create_session(SessionState& state, EventSink& events, const std::optional
 }
 
 Reply write_session(SessionState& state, const std::string& id, const std::string& data) {
-    auto sessions = state.sessions.acquire();
-    if (!sessions) return Reply::fail(state.sessions.broken_message());
-    const auto found = sessions->find(id);
-    if (found == sessions->end()) return Reply::fail("session not found");
-    auto writer = found->second->writer.acquire();
-    if (!writer) return Reply::fail(found->second->writer.broken_message());
-    if (auto refused = writer->write_all(data)) return Reply::fail(*refused);
-    return Reply::ok();
+    return with_session_part(state, id, &TerminalSession::writer,
+                             [&](PtyWriter& writer) { return writer.write_all(data); });
 }
 
 Reply resize_session(SessionState& state, const std::string& id, uint16_t cols, uint16_t rows) {
-    auto sessions = state.sessions.acquire();
-    if (!sessions) return Reply::fail(state.sessions.broken_message());
-    const auto found = sessions->find(id);
-    if (found == sessions->end()) return Reply::fail("session not found");
-    auto master = found->second->master.acquire();
-    if (!master) return Reply::fail(found->second->master.broken_message());
-    if (auto refused = master->resize(TerminalSize{rows, cols})) return Reply::fail(*refused);
-    return Reply::ok();
+    return with_session_part(state, id, &TerminalSession::master,
+                             [&](PtyMaster& master) { return master.resize(TerminalSize{rows, cols}); });
 }
 
 Reply close_session(SessionState& state, const std::string& id) {
