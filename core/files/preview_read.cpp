@@ -58,27 +58,6 @@ ssize_t read_some(int fd, char* into, size_t room) {
 
 }  // namespace
 
-PreviewBytes read_for_preview(const std::string& path, uint64_t limit) {
-    PreviewTarget target;
-    if (auto error = check_previewable(path, limit, target)) return {std::nullopt, std::move(*error)};
-    const UniqueFd fd(open_for_preview(path));
-    if (fd.get() < 0) return {std::nullopt, system_error_text(errno)};
-    // One byte of room beyond the size seen, so a file that did not grow ends in one pass.
-    std::string bytes(static_cast<size_t>(target.size) + 1, '\0');
-    size_t filled = 0;
-    while (filled < target.most_to_read) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-        const size_t room = static_cast<size_t>(std::min<uint64_t>(bytes.size() - filled, target.most_to_read - filled));
-        const ssize_t n = read_some(fd.get(), bytes.data() + filled, room);
-        if (n < 0) return {std::nullopt, system_error_text(errno)};
-        if (n == 0) break;
-        filled += static_cast<size_t>(n);
-    }
-    if (target.bounded && filled > limit) return {std::nullopt, too_large(filled)};
-    bytes.resize(filled);
-    return {std::move(bytes), {}};
-}
-
 std::optional<std::string> stream_for_preview(const std::string& path, uint64_t limit,
                                               const PreviewConsumer& consume) {
     PreviewTarget target;
@@ -99,6 +78,16 @@ std::optional<std::string> stream_for_preview(const std::string& path, uint64_t 
         consume(std::string_view(piece.get(), static_cast<size_t>(n)), target.size);
     }
     return std::nullopt;
+}
+
+PreviewBytes read_for_preview(const std::string& path, uint64_t limit) {
+    std::string bytes;
+    auto error = stream_for_preview(path, limit, [&](std::string_view piece, uint64_t size_hint) {
+        if (bytes.empty()) bytes.reserve(static_cast<size_t>(size_hint));
+        bytes.append(piece);
+    });
+    if (error) return {std::nullopt, std::move(*error)};
+    return {std::move(bytes), {}};
 }
 
 }  // namespace orvane
