@@ -19,7 +19,8 @@ import {
   unregisterTerminalOutput,
 } from "./outputPipeline";
 import type { TerminalRecord } from "../workspace/types";
-import { draggedPosition, resizedBox, type GestureOrigin, type ResizeEdge } from "./windowGeometry";
+import WindowFrame from "../workspace/WindowFrame";
+import { TERMINAL_MIN_SIZE } from "../workspace/windowGeometry";
 
 export interface TerminalWindowProps {
   win: TerminalRecord;
@@ -33,8 +34,6 @@ export interface TerminalWindowProps {
   onCommand: (id: string, commandLine: string) => void;
 }
 
-type Gesture = { kind: "drag"; origin: GestureOrigin } | { kind: "resize"; origin: GestureOrigin; edge: ResizeEdge };
-
 function nextTurn(action: () => void): void {
   setTimeout(action, 0);
 }
@@ -44,7 +43,6 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   const sessionId = win.sessionId;
   const bodyRef = useRef<HTMLDivElement>(null);
   const termRef = useRef<Terminal | null>(null);
-  const gestureRef = useRef<Gesture | null>(null);
   const lineRef = useRef("");
   // Handlers set up once per session read the newest props through this.
   const latest = useRef(props);
@@ -112,62 +110,12 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     if (active) termRef.current?.focus();
   }, [active, sessionId]);
 
-  const focusWindow = () => {
-    latest.current.onFocus(latest.current.win.id);
-    termRef.current?.focus();
-  };
-
-  const startGesture = (event: ReactPointerEvent<HTMLElement>, gesture: Gesture) => {
-    gestureRef.current = gesture;
-    event.currentTarget.setPointerCapture?.(event.pointerId);
-  };
-
-  const gestureOrigin = (event: ReactPointerEvent): GestureOrigin => ({
-    mx: event.clientX,
-    my: event.clientY,
-    x: win.x,
-    y: win.y,
-    w: win.width,
-    h: win.height,
-  });
-
-  const moveGesture = (event: ReactPointerEvent) => {
-    const gesture = gestureRef.current;
-    if (!gesture) return;
-    const { scale, win: current, onMove, onResize } = latest.current;
-    if (gesture.kind === "drag") {
-      const { x, y } = draggedPosition(gesture.origin, event.clientX, event.clientY, scale);
-      onMove(current.id, x, y);
-      return;
-    }
-    const box = resizedBox(gesture.origin, gesture.edge, event.clientX, event.clientY, scale);
-    if (box.moveTo) onMove(current.id, box.moveTo.x, box.moveTo.y);
-    onResize(current.id, box.width, box.height);
-  };
-
-  const endGesture = (event: ReactPointerEvent<HTMLElement>) => {
-    if (!gestureRef.current) return;
-    gestureRef.current = null;
-    if (event.currentTarget.hasPointerCapture?.(event.pointerId)) {
-      event.currentTarget.releasePointerCapture(event.pointerId);
-    }
-  };
-
-  const onHeaderPointerDown = (event: ReactPointerEvent<HTMLElement>) => {
-    if ((event.target as Element).closest?.('[data-role="close"]')) return;
-    startGesture(event, { kind: "drag", origin: gestureOrigin(event) });
-    focusWindow();
-  };
-
-  const onHandlePointerDown = (edge: ResizeEdge) => (event: ReactPointerEvent<HTMLElement>) => {
-    startGesture(event, { kind: "resize", origin: gestureOrigin(event), edge });
-    latest.current.onFocus(latest.current.win.id);
-  };
+  const focusEmulator = () => termRef.current?.focus();
 
   const onBodyPointerDown = (event: ReactPointerEvent) => {
     event.stopPropagation();
     latest.current.onFocus(latest.current.win.id);
-    nextTurn(() => termRef.current?.focus());
+    nextTurn(focusEmulator);
   };
 
   const onTitleDoubleClick = (event: ReactMouseEvent) => {
@@ -179,50 +127,23 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   };
 
   return (
-    <div
-      className={active ? "terminal-window active" : "terminal-window"}
-      style={{ left: win.x, top: win.y, width: win.width, height: win.height, zIndex: win.z }}
-      onPointerDown={focusWindow}
-    >
-      <div
-        className="terminal-header"
-        onPointerDown={onHeaderPointerDown}
-        onPointerMove={moveGesture}
-        onPointerUp={endGesture}
-        onPointerCancel={endGesture}
-      >
+    <WindowFrame
+      win={win}
+      scale={props.scale}
+      active={active}
+      minimumSize={TERMINAL_MIN_SIZE}
+      header={
         <span className="terminal-title" title="Double-click to rename" onDoubleClick={onTitleDoubleClick}>
           {win.name}
         </span>
-        <div className="terminal-actions">
-          <button
-            type="button"
-            className="close-btn"
-            data-role="close"
-            title="Close"
-            onClick={() => latest.current.onClose(win.id)}
-          >
-            ×
-          </button>
-        </div>
-      </div>
+      }
+      onMove={props.onMove}
+      onResize={props.onResize}
+      onFocus={props.onFocus}
+      onClose={props.onClose}
+      onPressed={focusEmulator}
+    >
       <div className="terminal-body" ref={bodyRef} onPointerDown={onBodyPointerDown} />
-      <div
-        className="terminal-resize left"
-        id={`resize-left-${win.id}`}
-        onPointerDown={onHandlePointerDown("left")}
-        onPointerMove={moveGesture}
-        onPointerUp={endGesture}
-        onPointerCancel={endGesture}
-      />
-      <div
-        className="terminal-resize"
-        id={`resize-${win.id}`}
-        onPointerDown={onHandlePointerDown("right")}
-        onPointerMove={moveGesture}
-        onPointerUp={endGesture}
-        onPointerCancel={endGesture}
-      />
-    </div>
+    </WindowFrame>
   );
 }

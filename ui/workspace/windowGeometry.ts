@@ -1,8 +1,13 @@
 // Pointer gestures on a canvas window, in canvas units: pointer movement is in screen
 // pixels and is divided by the canvas zoom.
 
-export const MIN_WINDOW_WIDTH = 280;
-export const MIN_WINDOW_HEIGHT = 160;
+export interface MinimumSize {
+  width: number;
+  height: number;
+}
+
+export const TERMINAL_MIN_SIZE: MinimumSize = { width: 280, height: 160 };
+export const FILE_MIN_SIZE: MinimumSize = { width: 320, height: 200 };
 
 export type ResizeEdge = "right" | "left";
 
@@ -28,18 +33,19 @@ export interface ResizedBox {
   moveTo?: { x: number; y: number };
 }
 
-/** The window's new size from a bottom corner handle, never below the minimum size. */
+/** The window's new size from a bottom corner handle, never below the given minimum. */
 export function resizedBox(
   origin: GestureOrigin,
   edge: ResizeEdge,
   px: number,
   py: number,
   scale: number,
+  minimum: MinimumSize,
 ): ResizedBox {
   const dx = (px - origin.mx) / scale;
   const dy = (py - origin.my) / scale;
-  const width = Math.max(MIN_WINDOW_WIDTH, edge === "right" ? origin.w + dx : origin.w - dx);
-  const height = Math.max(MIN_WINDOW_HEIGHT, origin.h + dy);
+  const width = Math.max(minimum.width, edge === "right" ? origin.w + dx : origin.w - dx);
+  const height = Math.max(minimum.height, origin.h + dy);
   if (edge === "right") return { width, height };
   return { width, height, moveTo: { x: origin.x + (origin.w - width), y: origin.y } };
 }

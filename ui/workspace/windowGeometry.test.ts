@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { draggedPosition, resizedBox, type GestureOrigin } from "./windowGeometry";
+import { draggedPosition, FILE_MIN_SIZE, resizedBox, TERMINAL_MIN_SIZE, type GestureOrigin } from "./windowGeometry";
 
 // Window at (100, 50), 400 × 300; pointer went down at screen (500, 500).
 const origin: GestureOrigin = { mx: 500, my: 500, x: 100, y: 50, w: 400, h: 300 };
@@ -43,8 +43,18 @@ describe("resizedBox", () => {
       box: { width: 500, height: 300, moveTo: { x: 0, y: 50 } },
     },
   ] as const)("$name", ({ edge, px, py, scale, box }) => {
-    const result = resizedBox(origin, edge, px, py, scale);
+    const result = resizedBox(origin, edge, px, py, scale, TERMINAL_MIN_SIZE);
     expect(result).toEqual(box);
     if (result.moveTo) expect(result.moveTo.x + result.width).toBe(origin.x + origin.w);
+  });
+});
+
+describe("resizedBox with the file window minimum", () => {
+  it.each([
+    { edge: "right", px: 0, py: 0, box: { width: 320, height: 200 } },
+    { edge: "left", px: 900, py: 100, box: { width: 320, height: 200, moveTo: { x: 180, y: 50 } } },
+    { edge: "right", px: 430, py: 420, box: { width: 330, height: 220 } },
+  ] as const)("$edge handle to ($px, $py) gives $box.width × $box.height", ({ edge, px, py, box }) => {
+    expect(resizedBox(origin, edge, px, py, 1, FILE_MIN_SIZE)).toEqual(box);
   });
 });
