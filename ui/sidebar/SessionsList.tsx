@@ -1,3 +1,4 @@
+import AttentionDot from "../terminal/AttentionDot";
 import type { SessionItem } from "./sessionItems";
 
 interface SessionsListProps {
@@ -27,6 +28,7 @@ export default function SessionsList({ sessions, onFocus, onRename }: SessionsLi
               onDoubleClick={() => askRename(item)}
             >
               <span className="session-index">{index + 1}.</span>
+              {item.attention && <AttentionDot attention={item.attention} />}
               <span className="session-name">{item.name}</span>
             </div>
           ))

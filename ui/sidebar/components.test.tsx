@@ -127,6 +127,27 @@ describe("sessions list", () => {
     expect(ws.getState().activeId).toBe("session-1");
   });
 
+  it("puts each terminal's attention dot before its name, looked up by session", async () => {
+    const ws = makeWorkspace(fakeBridge());
+    for (let i = 0; i < 3; i++) await ws.spawnTerminal(0, 0);
+    ws.updateWindow("session-3", { sessionId: "moved" });
+    const attention = new Map([
+      ["session-1", "bell" as const],
+      ["session-2", "output" as const],
+      ["session-3", "bell" as const],
+    ]);
+    await render(<SessionsList sessions={sessionItems(ws.getState().windows, null, attention)} onFocus={() => {}} onRename={() => {}} />);
+    const rows = [...container.querySelectorAll(".session-row")].map((row) =>
+      [...row.children].map((child) => child.className),
+    );
+    expect(rows).toEqual([
+      ["session-index", "attention-dot bell", "session-name"],
+      ["session-index", "attention-dot output", "session-name"],
+      ["session-index", "session-name"],
+    ]);
+    expect($$(".session-row")).toEqual(["1.term-1", "2.term-2", "3.term-3"]);
+  });
+
   it("shows No sessions when only file windows are open", async () => {
     const ws = makeWorkspace(fakeBridge());
     ws.openFileWindow("/p/a.md");

@@ -1,12 +1,21 @@
+import type { Attention } from "../terminal/attention";
 import type { WindowRecord } from "../workspace/types";
 
 export interface SessionItem {
   id: string;
   name: string;
   active: boolean;
+  /** Whether the terminal needs the user (page-only, by session id). */
+  attention: Attention | null;
 }
 
 /** The terminal windows, in window-list order; file windows are not sessions. */
-export function sessionItems(windows: readonly WindowRecord[], activeId: string | null): SessionItem[] {
-  return windows.filter((w) => w.type === "terminal").map((w) => ({ id: w.id, name: w.name, active: w.id === activeId }));
+export function sessionItems(
+  windows: readonly WindowRecord[],
+  activeId: string | null,
+  attention: ReadonlyMap<string, Attention> = new Map(),
+): SessionItem[] {
+  return windows.flatMap((w) =>
+    w.type === "terminal" ? [{ id: w.id, name: w.name, active: w.id === activeId, attention: attention.get(w.sessionId) ?? null }] : [],
+  );
 }

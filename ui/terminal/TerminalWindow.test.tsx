@@ -141,6 +141,49 @@ describe("TerminalWindow structure", () => {
   });
 });
 
+describe("TerminalWindow header marks", () => {
+  it.each([
+    { name: "no agent, no attention", win: WIN, attention: null, agent: null, dot: null, windowClass: "terminal-window" },
+    {
+      name: "an agent without an id yet",
+      win: { ...WIN, terminalKind: "claude" },
+      attention: null,
+      agent: ["claude", "session not identified yet"],
+      dot: null,
+      windowClass: "terminal-window",
+    },
+    {
+      name: "an identified agent with new output",
+      win: { ...WIN, terminalKind: "codex", resumeSessionId: "019a2798-5fa9" },
+      attention: "output" as const,
+      agent: ["codex", "019a2798-5fa9"],
+      dot: ["attention-dot output", "New output"],
+      windowClass: "terminal-window attention-output",
+    },
+    {
+      name: "an unknown kind and a bell",
+      win: { ...WIN, terminalKind: "somebot", resumeSessionId: "x" },
+      attention: "bell" as const,
+      agent: null,
+      dot: ["attention-dot bell", "Rang the bell"],
+      windowClass: "terminal-window attention-bell",
+    },
+  ])("$name", async ({ win, attention, agent, dot, windowClass }) => {
+    await mount(makeProps({ win, attention, active: false }));
+    const label = container.querySelector(".terminal-heading .terminal-agent");
+    expect(label && [label.textContent, label.getAttribute("title")]).toEqual(agent);
+    const mark = container.querySelector(".terminal-heading > .attention-dot:first-child");
+    expect(mark && [mark.className, mark.getAttribute("title")]).toEqual(dot);
+    expect(byClass("terminal-window").className).toBe(windowClass);
+    expect(byClass("terminal-title").textContent).toBe("Terminal 1");
+  });
+
+  it("the active window shows no attention ring", async () => {
+    await mount(makeProps({ attention: "bell", active: true }));
+    expect(byClass("terminal-window").className).toBe("terminal-window active");
+  });
+});
+
 describe("TerminalWindow and its session", () => {
   it("registers after the listener is in place, then reports its grid", async () => {
     await mount(makeProps());
@@ -196,6 +239,20 @@ describe("TerminalWindow and its session", () => {
       { id: SESSION, data: "ude\r" },
     ]);
     expect(onCommand.mock.calls).toEqual([["w1", "claude"]]);
+  });
+
+  it("reports typing after the submitted line, but not the line itself nor the emulator's replies", async () => {
+    const onCommand = vi.fn();
+    const onTyping = vi.fn();
+    await mount(makeProps({ onCommand, onTyping }));
+    act(() => {
+      emulators[0].term.input("claude\r");
+      emulators[0].term.input("\x1b[I");
+    });
+    expect(onTyping).not.toHaveBeenCalled();
+    act(() => emulators[0].term.input("f"));
+    expect(onCommand.mock.calls).toEqual([["w1", "claude"]]);
+    expect(onTyping.mock.calls).toEqual([["w1"]]);
   });
 
   it("logs a failed write and carries on", async () => {

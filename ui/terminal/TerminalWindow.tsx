@@ -11,7 +11,10 @@ import type { Terminal } from "@xterm/xterm";
 import { invoke } from "../bridge";
 import { createEmulator } from "./emulator";
 import { emulatorContainer } from "./emulatorHost";
-import { captureLine } from "./lineCapture";
+import { isAgentKind } from "../agents/agentKinds";
+import type { Attention } from "./attention";
+import AttentionDot from "./AttentionDot";
+import { captureLine, leavesTypedText } from "./lineCapture";
 import {
   ensureOutputListener,
   registerTerminalOutput,
@@ -32,6 +35,10 @@ export interface TerminalWindowProps {
   onClose: (id: string) => void;
   onRename: (id: string, name: string) => void;
   onCommand: (id: string, commandLine: string) => void;
+  /** The user typed into the window after the last line they submitted. */
+  onTyping?: (id: string) => void;
+  /** Whether the window rang the bell or printed while it was not the active one. */
+  attention?: Attention | null;
 }
 
 function nextTurn(action: () => void): void {
@@ -83,6 +90,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         const { buffer, committed } = captureLine(lineRef.current, data);
         lineRef.current = buffer;
         for (const line of committed) latest.current.onCommand(latest.current.win.id, line);
+        if (leavesTypedText(data)) latest.current.onTyping?.(latest.current.win.id);
       });
       if (body && typeof ResizeObserver !== "undefined") {
         observer = new ResizeObserver(() => {
@@ -132,10 +140,19 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       scale={props.scale}
       active={active}
       minimumSize={TERMINAL_MIN_SIZE}
+      kindClass={!active && props.attention ? `attention-${props.attention}` : undefined}
       header={
-        <span className="terminal-title" title="Double-click to rename" onDoubleClick={onTitleDoubleClick}>
-          {win.name}
-        </span>
+        <div className="terminal-heading">
+          {props.attention && <AttentionDot attention={props.attention} />}
+          <span className="terminal-title" title="Double-click to rename" onDoubleClick={onTitleDoubleClick}>
+            {win.name}
+          </span>
+          {isAgentKind(win.terminalKind) && (
+            <span className="terminal-agent" title={win.resumeSessionId ?? "session not identified yet"}>
+              {win.terminalKind}
+            </span>
+          )}
+        </div>
       }
       onMove={props.onMove}
       onResize={props.onResize}

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   OUTPUT_CAP,
   ensureOutputListener,
+  observeOutput,
   readRecentOutput,
   registerTerminalOutput,
   resetOutputPipeline,
@@ -298,5 +299,21 @@ describe("holding output back until a shown window has room", () => {
     expect(await resolved(wait)).toBe(false);
     change();
     expect(await resolved(wait)).toBe(true);
+  });
+});
+
+describe("output observers", () => {
+  it("see every event's raw data, with or without a window, until removed", () => {
+    const seen: [string, string][] = [];
+    const stop = observeOutput((id, data) => void seen.push([id, data]));
+    registerTerminalOutput(ID, fakeTerm());
+    emit(ID, "\x1b]0;t\x07a");
+    emit("other", "b\x07");
+    stop();
+    emit(ID, "c");
+    expect(seen).toEqual([
+      [ID, "\x1b]0;t\x07a"],
+      ["other", "b\x07"],
+    ]);
   });
 });

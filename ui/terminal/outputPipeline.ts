@@ -55,6 +55,8 @@ const pendingOutput = new Map<string, CappedText>();
 const outputLog = new OutputLog();
 /** Output waiting for room in its shown window. */
 let roomWaiters: { sessionId: string; length: number; resolve: () => void }[] = [];
+/** Page code that watches every session's raw output as it arrives. */
+const outputObservers = new Set<(sessionId: string, data: string) => void>();
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
@@ -66,6 +68,7 @@ function addLog(message: string): void {
 function handleTerminalData({ id, data }: TerminalDataPayload): void {
   addLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
   outputLog.append(id, data);
+  for (const observe of outputObservers) observe(id, data);
   const entry = registry.get(id);
   if (!entry) {
     console.log(`[IPC] Received data for non-existent terminal ${id}`);
@@ -175,6 +178,12 @@ export function setOutputPaused(sessionId: string, paused: boolean): void {
   notifyRoom();
 }
 
+/** Calls `observer` with every session's raw output as it arrives; returns the removal. */
+export function observeOutput(observer: (sessionId: string, data: string) => void): () => void {
+  outputObservers.add(observer);
+  return () => outputObservers.delete(observer);
+}
+
 /** The last complete plain-text lines of a session's output (default 50, at least 1). */
 export function readRecentOutput(sessionId: string, count?: number): RecentOutput {
   return outputLog.recent(sessionId, count);
@@ -194,6 +203,7 @@ export function resetOutputPipeline(): void {
   unsubscribe?.();
   unsubscribe = null;
   roomWaiters = [];
+  outputObservers.clear();
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;

@@ -6,18 +6,17 @@ import Sidebar from "../sidebar/Sidebar";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
 import { browserWorkspaceDeps } from "./browserDeps";
+import { createAppModel } from "./appModel";
 import Canvas from "./Canvas";
 import TopBar from "./TopBar";
+import { useAttention } from "./useAttention";
 import { canvasCentre } from "./view";
-import { Workspace } from "./workspace";
 import ZoomControl from "./ZoomControl";
 
-// Typed terminal commands have no receiver until agent tracking takes them.
-const ignoreTypedCommand = () => {};
-
 export default function App() {
-  const [workspace] = useState(() => new Workspace(browserWorkspaceDeps()));
+  const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
   const state = useSyncExternalStore(workspace.subscribe, workspace.getState);
+  const attention = useAttention(workspace, state);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [pickerVisible, setPickerVisible] = useState(true);
   const canvasRef = useRef<HTMLDivElement>(null);
@@ -26,6 +25,8 @@ export default function App() {
     installAddLog();
     window.__addLog?.("App mounted");
   }, []);
+
+  useEffect(() => tracker.start(), [tracker]);
 
   // Once any project is open the picker is gone for the rest of the run.
   if (pickerVisible && state.projectPath !== "") setPickerVisible(false);
@@ -43,7 +44,7 @@ export default function App() {
         projectPath={state.projectPath}
         onProjectPathChange={workspace.setProjectPath}
         onOpenFile={openFile}
-        sessions={sessionItems(state.windows, state.activeId)}
+        sessions={sessionItems(state.windows, state.activeId, attention)}
         onFocusSession={workspace.focusWindow}
         onRenameSession={workspace.renameWindow}
         open={sidebarOpen}
@@ -53,7 +54,14 @@ export default function App() {
       <TopBar onNewTerminal={() => void workspace.spawnTerminalCascaded()} />
       <ZoomControl view={state.view} onChange={workspace.setView} />
       {!sidebarOpen && <SidebarHandle onOpen={toggleSidebar} />}
-      <Canvas canvasRef={canvasRef} state={state} workspace={workspace} onCommand={ignoreTypedCommand} />
+      <Canvas
+        canvasRef={canvasRef}
+        state={state}
+        workspace={workspace}
+        onCommand={tracker.handleTypedCommand}
+        onTyping={tracker.handleTyping}
+        attention={attention}
+      />
     </div>
   );
 }

@@ -26,7 +26,7 @@ let ws: Workspace;
 
 function draw() {
   const ref = createRef<HTMLDivElement>();
-  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} />));
+  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} onTyping={() => {}} attention={new Map()} />));
 }
 
 beforeEach(async () => {

@@ -1,4 +1,5 @@
-import { useEffect, useRef, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
 import type { WorkspaceState } from "./types";
 import { panByWheel, toCanvasPoint, transformOf, zoomAboutPoint } from "./view";
@@ -10,6 +11,10 @@ interface CanvasProps {
   workspace: Workspace;
   /** Lines typed into a terminal and committed with Enter. */
   onCommand: (id: string, line: string) => void;
+  /** The user typed into a terminal after its last committed line. */
+  onTyping: (id: string) => void;
+  /** Terminal sessions that need the user, by session id. */
+  attention: ReadonlyMap<string, Attention>;
 }
 
 interface PanGesture {
@@ -24,7 +29,7 @@ function isInsideWindow(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(".terminal-window") !== null;
 }
 
-export default function Canvas({ canvasRef, state, workspace, onCommand }: CanvasProps) {
+export default function Canvas({ canvasRef, state, workspace, onCommand, onTyping, attention }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
 
   // The pan follows the pointer over the whole page, so releasing it anywhere ends it.
@@ -84,7 +89,8 @@ export default function Canvas({ canvasRef, state, workspace, onCommand }: Canva
   const { view, windows, activeId } = state;
   return (
     <div className="canvas" ref={canvasRef} onPointerDown={onPointerDown} onDoubleClick={onDoubleClick}>
-      <div className="canvas-grid" style={{ transform: transformOf(view) }}>
+      {/* --zoom lets marks that must stay visible when zoomed out grow against the scale. */}
+      <div className="canvas-grid" style={{ transform: transformOf(view), "--zoom": view.scale } as CSSProperties}>
         {windows.map((win) =>
           // File windows are drawn here once their viewer exists.
           win.type === "terminal" ? (
@@ -99,6 +105,8 @@ export default function Canvas({ canvasRef, state, workspace, onCommand }: Canva
               onClose={workspace.closeWindow}
               onRename={workspace.renameWindow}
               onCommand={onCommand}
+              onTyping={onTyping}
+              attention={attention.get(win.sessionId) ?? null}
             />
           ) : null,
         )}

@@ -3,15 +3,19 @@ import { agentLaunchLine } from "./agentCommands";
 
 describe("agentLaunchLine", () => {
   it.each([
-    ["claude", "X1", "claude --resume X1"],
-    ["gemini", "X2", "gemini --resume X2"],
-    ["codex", "X3", "codex resume X3"],
-    ["aider", "X4", "codex resume X4"],
-    ["claude", undefined, "claude"],
-    ["gemini", undefined, "gemini"],
-    ["codex", undefined, "codex"],
-    ["aider", undefined, "codex"],
-  ])("%s with id %s types %s", (kind, id, line) => {
-    expect(agentLaunchLine(kind, id)).toBe(line);
+    ["claude", "X1", { line: "claude --resume X1" }],
+    ["gemini", "X2", { line: "gemini --resume X2" }],
+    ["codex", "019a2798-5fa9-7d31-b171-2d55f794a781", { line: "codex resume 019a2798-5fa9-7d31-b171-2d55f794a781" }],
+    ["claude", undefined, { line: "claude" }],
+    ["gemini", undefined, { line: "gemini" }],
+    ["codex", undefined, { line: "codex" }],
+    ["claude", "abc; touch ~/PWNED", { line: "claude", refusedId: "abc; touch ~/PWNED" }],
+    ["codex", "$(reboot)", { line: "codex", refusedId: "$(reboot)" }],
+    ["gemini", "x\rrm -rf ~", { line: "gemini", refusedId: "x\rrm -rf ~" }],
+    ["aider", "X4", null],
+    ["aider", undefined, null],
+    ["Claude", "X5", null],
+  ])("%s with id %j types %j", (kind, id, launch) => {
+    expect(agentLaunchLine(kind, id)).toEqual(launch);
   });
 });

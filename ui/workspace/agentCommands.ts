@@ -1,12 +1,23 @@
-/** The command line that resumes an agent conversation; unknown kinds are treated as codex. */
-export function resumeCommandFor(kind: string, agentSessionId: string): string {
-  if (kind === "claude") return `claude --resume ${agentSessionId}`;
-  if (kind === "gemini") return `gemini --resume ${agentSessionId}`;
-  return `codex resume ${agentSessionId}`;
+import { isAgentKind, isSafeAgentId, type AgentKind } from "../agents/agentKinds";
+
+/** The command line that resumes an agent conversation. */
+export function resumeCommandFor(kind: AgentKind, agentSessionId: string): string {
+  return kind === "codex" ? `codex resume ${agentSessionId}` : `${kind} --resume ${agentSessionId}`;
 }
 
-/** The line typed into a restored terminal: resume with a known id, else start the agent afresh. */
-export function agentLaunchLine(kind: string, agentSessionId?: string): string {
-  if (agentSessionId) return resumeCommandFor(kind, agentSessionId);
-  return kind === "claude" || kind === "gemini" ? kind : "codex";
+export interface AgentLaunch {
+  line: string;
+  /** A saved id that was not typed because the shell could read it as more than an id. */
+  refusedId?: string;
+}
+
+/**
+ * The line typed into a restored terminal: resume with a safe saved id, else start the agent
+ * afresh. Null for a kind that is none of the known agents: nothing is typed then.
+ */
+export function agentLaunchLine(kind: string, agentSessionId?: string): AgentLaunch | null {
+  if (!isAgentKind(kind)) return null;
+  if (agentSessionId === undefined) return { line: kind };
+  if (!isSafeAgentId(agentSessionId)) return { line: kind, refusedId: agentSessionId };
+  return { line: resumeCommandFor(kind, agentSessionId) };
 }

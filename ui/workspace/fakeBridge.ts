@@ -28,7 +28,11 @@ export function fakeBridge(responders: Record<string, Responder> = {}) {
 export const NOW = 1700000000000;
 
 /** A workspace over the fake bridge; timers are the (fakeable) global ones. */
-export function makeWorkspace(bridge: { invoke: Invoke }, restoredWindows?: (w: readonly WindowRecord[]) => void) {
+export function makeWorkspace(
+  bridge: { invoke: Invoke },
+  restoredWindows?: (w: readonly WindowRecord[]) => void,
+  log: (message: string) => void = () => {},
+) {
   let uuids = 0;
   return new Workspace({
     invoke: bridge.invoke,
@@ -36,7 +40,7 @@ export function makeWorkspace(bridge: { invoke: Invoke }, restoredWindows?: (w: 
     setTimer: (callback, ms) => setTimeout(callback, ms),
     clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     uuid: () => `uuid-${++uuids}`,
-    log: () => {},
+    log,
     restoredWindows,
   });
 }

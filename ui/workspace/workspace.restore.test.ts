@@ -157,13 +157,35 @@ describe("restoring types agent commands into the new shells", () => {
     [{ terminalKind: "gemini", resumeSessionId: "X" }, "gemini --resume X\r"],
     [{ terminalKind: "claude", resumeSessionId: "X" }, "claude --resume X\r"],
     [{ terminalKind: "codex", resumeSessionId: "X" }, "codex resume X\r"],
-    [{ terminalKind: "somebot", resumeSessionId: "X" }, "codex resume X\r"],
     [{ terminalKind: "codex" }, "codex\r"],
     [{ terminalKind: "claude" }, "claude\r"],
     [{ terminalKind: "gemini" }, "gemini\r"],
   ])("%o types %j", async (agent, data) => {
     const { bridge } = await openWith(storedDoc([{ type: "terminal" }, { type: "terminal", ...agent }]));
     expect(bridge.argsOf("write_session")).toEqual([{ id: "session-2", data }]);
+  });
+
+  it.each([
+    ["a command separator", "claude", "abc; touch ~/PWNED", "claude\r"],
+    ["a command substitution", "codex", "$(touch ~/PWNED)", "codex\r"],
+    ["a line break", "gemini", "x\ntouch ~/PWNED", "gemini\r"],
+    ["129 characters", "claude", "a".repeat(129), "claude\r"],
+  ])("a saved id with %s is refused: the bare name is typed, one line logged, the id dropped", async (_, kind, id, data) => {
+    const bridge = fakeBridge({ load_canvas_state: () => storedDoc([{ type: "terminal", terminalKind: kind, resumeSessionId: id }]) });
+    const log: string[] = [];
+    const ws = makeWorkspace(bridge, undefined, (line) => log.push(line));
+    ws.setProjectPath("/p");
+    await settle();
+    expect(bridge.argsOf("write_session")).toEqual([{ id: "session-1", data }]);
+    expect(log).toEqual([`refused the saved ${kind} session id ${JSON.stringify(id)}: not safe to type, starting ${kind} afresh`]);
+    expect(ws.getState().windows[0]).toMatchObject({ terminalKind: kind, resumeSessionId: undefined });
+    expect(ws.buildStateDocument()).not.toContain("PWNED");
+  });
+
+  it("types nothing for an agent kind that is none of the three", async () => {
+    const { bridge, ws } = await openWith(storedDoc([{ type: "terminal", terminalKind: "somebot", resumeSessionId: "X" }]));
+    expect(bridge.argsOf("write_session")).toEqual([]);
+    expect(ws.getState().windows[0]).toMatchObject({ terminalKind: "somebot", resumeSessionId: "X" });
   });
 
   it("types nothing without a kind, and a failed write changes nothing", async () => {

@@ -1,3 +1,4 @@
+import { isSafeAgentId } from "../agents/agentKinds";
 import { agentLaunchLine } from "./agentCommands";
 import { baseName } from "./baseName";
 import { classifyFile } from "./classifyFile";
@@ -237,8 +238,10 @@ export class Workspace {
 
   private restoredTerminal(entry: Record<string, unknown>, sessionId: string): TerminalRecord {
     const terminalKind = optionalText(entry.terminalKind);
-    const resumeSessionId = optionalText(entry.resumeSessionId);
-    if (terminalKind) this.launchAgent(sessionId, terminalKind, resumeSessionId);
+    const storedId = optionalText(entry.resumeSessionId);
+    if (terminalKind) this.launchAgent(sessionId, terminalKind, storedId);
+    // A refused id is not kept: it could never resume anything, and the next save drops it.
+    const resumeSessionId = isSafeAgentId(storedId) ? storedId : undefined;
     return {
       id: this.deps.uuid(),
       sessionId,
@@ -276,10 +279,19 @@ export class Workspace {
     };
   }
 
-  /** Types the agent's start or resume line into a fresh shell; the shell reads it when ready. */
+  /**
+   * Types the agent's start or resume line into a fresh shell; the shell reads it when ready.
+   * Saved ids come from a file anyone could have edited, so one the shell could read as more
+   * than an id is refused (logged) and the agent starts afresh; unknown agents are not started.
+   */
   private launchAgent(sessionId: string, kind: string, agentSessionId: string | undefined): void {
-    const data = `${agentLaunchLine(kind, agentSessionId)}\r`;
-    this.deps.invoke("write_session", { id: sessionId, data }).catch(() => {});
+    const launch = agentLaunchLine(kind, agentSessionId);
+    if (!launch) return;
+    if (launch.refusedId !== undefined) {
+      const shown = JSON.stringify(launch.refusedId.slice(0, 200));
+      this.deps.log(`refused the saved ${kind} session id ${shown}: not safe to type, starting ${kind} afresh`);
+    }
+    this.deps.invoke("write_session", { id: sessionId, data: `${launch.line}\r` }).catch(() => {});
   }
 
   private async createSession(): Promise<string> {
