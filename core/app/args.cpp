@@ -32,6 +32,19 @@ std::optional<std::string> ArgReader::optional_text(const char* key) const {
     return v->get<std::string>();
 }
 
+std::string ArgReader::without_nul(const char* key, std::string text) const {
+    if (text.find('\0') != std::string::npos) refuse(key, "contains a NUL byte");
+    return text;
+}
+
+std::string ArgReader::path(const char* key) const { return without_nul(key, text(key)); }
+
+std::optional<std::string> ArgReader::optional_path(const char* key) const {
+    std::optional<std::string> value = optional_text(key);
+    if (value) return without_nul(key, std::move(*value));
+    return value;
+}
+
 std::optional<uint64_t> ArgReader::count(const char* key) const {
     const Json* v = find(key);
     if (v == nullptr) return std::nullopt;

@@ -22,12 +22,17 @@ public:
 
     std::string text(const char* key) const;                          // missing or null: refused
     std::optional<std::string> optional_text(const char* key) const;  // missing or null: not given
+    // Text naming a file, folder or program: refused when it holds a NUL byte, which the system
+    // would take as its end, so that the command would act on another name.
+    std::string path(const char* key) const;                          // missing or null: refused
+    std::optional<std::string> optional_path(const char* key) const;  // missing or null: not given
     std::optional<uint64_t> count(const char* key) const;             // missing or null: not given
     int64_t timestamp(const char* key) const;                         // missing or null: refused
     uint16_t cell_count(const char* key) const;                       // missing or null: refused
 
 private:
     const Json* find(const char* key) const;
+    std::string without_nul(const char* key, std::string text) const;
     [[noreturn]] void refuse(const char* key, std::string_view why) const;
 
     std::string_view command_;

@@ -20,24 +20,24 @@ using Handler = std::function<Reply(CoreServices&, const ArgReader&)>;
 
 const std::unordered_map<std::string_view, Handler>& command_table() {
     static const std::unordered_map<std::string_view, Handler> table = {
-        {"list_dir", [](CoreServices&, const ArgReader& a) { return list_dir(a.text("path")); }},
+        {"list_dir", [](CoreServices&, const ArgReader& a) { return list_dir(a.path("path")); }},
         {"read_file_text",
          [](CoreServices&, const ArgReader& a) {
-             auto path = a.text("path");
+             auto path = a.path("path");
              return read_file_text(path, a.count("maxBytes"));
          }},
         {"read_file_base64",
          [](CoreServices&, const ArgReader& a) {
-             auto path = a.text("path");
+             auto path = a.path("path");
              return read_file_base64(path, a.count("maxBytes"));
          }},
         {"save_canvas_state",
          [](CoreServices&, const ArgReader& a) {
-             auto project = a.text("projectPath");
+             auto project = a.path("projectPath");
              return save_canvas_state(project, a.text("state"));
          }},
         {"load_canvas_state",
-         [](CoreServices&, const ArgReader& a) { return load_canvas_state(a.text("projectPath")); }},
+         [](CoreServices&, const ArgReader& a) { return load_canvas_state(a.path("projectPath")); }},
         {"list_saved_projects", [](CoreServices&, const ArgReader&) { return list_saved_projects(); }},
         {"default_root", [](CoreServices&, const ArgReader&) { return default_root(); }},
         {"get_codex_latest_session", [](CoreServices&, const ArgReader&) { return get_codex_latest_session(); }},
@@ -45,28 +45,28 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          [](CoreServices&, const ArgReader& a) { return get_codex_recent_sessions(a.count("limit")); }},
         {"get_codex_threads_after",
          [](CoreServices&, const ArgReader& a) {
-             auto cwd = a.text("cwd");
+             auto cwd = a.path("cwd");
              auto min_ts = a.timestamp("minTsMs");
              return get_codex_threads_after(cwd, min_ts, a.count("limit"));
          }},
         {"get_claude_latest_session",
-         [](CoreServices&, const ArgReader& a) { return get_claude_latest_session(a.text("projectPath")); }},
+         [](CoreServices&, const ArgReader& a) { return get_claude_latest_session(a.path("projectPath")); }},
         {"get_claude_latest_session_after",
          [](CoreServices&, const ArgReader& a) {
-             auto project = a.text("projectPath");
+             auto project = a.path("projectPath");
              return get_claude_latest_session_after(project, a.timestamp("minTsMs"));
          }},
         {"get_gemini_latest_session",
-         [](CoreServices&, const ArgReader& a) { return get_gemini_latest_session(a.text("projectPath")); }},
+         [](CoreServices&, const ArgReader& a) { return get_gemini_latest_session(a.path("projectPath")); }},
         {"get_gemini_latest_session_after",
          [](CoreServices&, const ArgReader& a) {
-             auto project = a.text("projectPath");
+             auto project = a.path("projectPath");
              return get_gemini_latest_session_after(project, a.timestamp("minTsMs"));
          }},
         {"create_session",
          [](CoreServices& s, const ArgReader& a) {
-             auto shell = a.optional_text("shell");
-             auto cwd = a.optional_text("cwd");
+             auto shell = a.optional_path("shell");
+             auto cwd = a.optional_path("cwd");
              return create_session(s.sessions, s.events, shell, cwd);
          }},
         {"write_session",

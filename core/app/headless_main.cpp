@@ -60,8 +60,13 @@ void write_reply(const orvane::Reply& reply) {
 
 void handle_line(orvane::CoreServices& services, const std::string& text) {
     using orvane::Json;
-    const Json request = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (request.is_discarded() || !request.is_object()) {
+    const orvane::ParsedJson parsed = orvane::parse_json_message(text);
+    if (!parsed.value) {
+        write_line(Json{{"err", parsed.error}}.dump());
+        return;
+    }
+    const Json& request = *parsed.value;
+    if (!request.is_object()) {
         write_line(Json{{"err", "request is not a JSON object"}}.dump());
         return;
     }
@@ -70,8 +75,9 @@ void handle_line(orvane::CoreServices& services, const std::string& text) {
         write_line(Json{{"err", "request has no string \"cmd\""}}.dump());
         return;
     }
+    static const Json kNoArgs = Json::object();
     const auto args_it = request.find("args");
-    const Json args = args_it == request.end() ? Json::object() : *args_it;
+    const Json& args = args_it == request.end() ? kNoArgs : *args_it;
     write_reply(orvane::dispatch_command(services, cmd->get<std::string>(), args));
 }
 

@@ -34,4 +34,41 @@ std::string to_json_text(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// The deepest nesting of brackets and braces outside strings, counted no further than `cap`.
+// Invalid JSON may miscount; the parser refuses it afterwards anyway.
+size_t nesting_depth(std::string_view text, size_t cap) {
+    size_t depth = 0;
+    size_t deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > cap) return deepest;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
+ParsedJson parse_json_message(std::string_view text) {
+    if (nesting_depth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+        return {std::nullopt, "message nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    }
+    Json value = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return {std::nullopt, "message is not valid JSON"};
+    return {std::move(value), {}};
+}
+
 }  // namespace orvane

@@ -1,11 +1,12 @@
 #include "files/name_order.h"
 
-#include <glib.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
 namespace orvane {
 
 std::string name_sort_key(std::string_view utf8_name) {
-    // Most names are ASCII: lower them here, locale-free, and spare the allocation in GLib.
+    // Most names are ASCII: lower them here and spare the conversion to UTF-16 and back.
     std::string key(utf8_name);
     bool ascii = true;
     for (char& c : key) {
@@ -16,10 +17,13 @@ std::string name_sort_key(std::string_view utf8_name) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     if (ascii) return key;
-    gchar* lowered = g_utf8_strdown(utf8_name.data(), static_cast<gssize>(utf8_name.size()));
-    std::string out(lowered);
-    g_free(lowered);
-    return out;
+    // The root locale gives Unicode's own full lower-case mapping, final sigma included, with
+    // no language's tailoring.
+    icu::UnicodeString name =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8_name.data(), static_cast<int32_t>(utf8_name.size())));
+    key.clear();
+    name.toLower(icu::Locale::getRoot()).toUTF8String(key);
+    return key;
 }
 
 bool is_own_sort_key(std::string_view utf8_name) {

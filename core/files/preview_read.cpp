@@ -20,11 +20,10 @@ std::string too_large(uint64_t size) { return "File too large to preview (" + st
 // What the checks before any byte is read learned of the file.
 struct PreviewTarget {
     uint64_t size = 0;
-    // Devices, pipes and sockets have no meaningful size and may never end (/dev/zero), so the
-    // limit applies to what is read of them: at most one byte more than it, to tell "too large".
-    // A regular file is read to its end, even when it grew after the check.
-    bool bounded = false;
-    uint64_t most_to_read = UINT64_MAX;
+    // Devices, pipes, sockets and files that report size 0 (/proc/self/pagemap) have no size to
+    // go by and may never end (/dev/zero): they are read until more than the limit has come,
+    // which is "too large", reported as the limit + 1 bytes.
+    bool sizeless = false;
 };
 
 // The target, or the message.
@@ -34,10 +33,7 @@ std::optional<std::string> check_previewable(const std::string& path, uint64_t l
     if (S_ISDIR(st.st_mode)) return std::string("Path is a directory");
     target.size = static_cast<uint64_t>(st.st_size);
     if (target.size > limit) return too_large(target.size);
-    if (!S_ISREG(st.st_mode)) {
-        target.bounded = true;
-        target.most_to_read = limit == UINT64_MAX ? limit : limit + 1;
-    }
+    target.sizeless = !S_ISREG(st.st_mode) || target.size == 0;
     return std::nullopt;
 }
 
@@ -68,13 +64,17 @@ std::optional<std::string> stream_for_preview(const std::string& path, uint64_t 
     constexpr size_t kPiece = 3 * 64 * 1024;
     const std::unique_ptr<char[]> piece(new char[kPiece]);
     uint64_t total = 0;
-    while (total < target.most_to_read) {
-        const size_t room = static_cast<size_t>(std::min<uint64_t>(kPiece, target.most_to_read - total));
+    // A file with a size is read up to the limit: one that grew a little after the check still
+    // comes back whole, and one that keeps growing cannot hold the read forever.
+    while (target.sizeless || total < limit) {
+        // A sizeless source is asked for whole pieces: some take reads only in multiples of
+        // their record size (/proc/self/pagemap: 8 bytes). Nothing past the limit is passed on.
+        const size_t room = target.sizeless ? kPiece : static_cast<size_t>(std::min<uint64_t>(kPiece, limit - total));
         const ssize_t n = read_some(fd.get(), piece.get(), room);
         if (n < 0) return system_error_text(errno);
         if (n == 0) return std::nullopt;
         total += static_cast<uint64_t>(n);
-        if (target.bounded && total > limit) return too_large(total);
+        if (target.sizeless && total > limit) return too_large(limit + 1);
         consume(std::string_view(piece.get(), static_cast<size_t>(n)), target.size);
     }
     return std::nullopt;

@@ -14,8 +14,9 @@ struct PreviewBytes {
 };
 
 // Follows links; refuses a directory ("Path is a directory") and a file larger than `limit`
-// ("File too large to preview (N bytes)."); then reads the whole file, however long it is by then.
-// A device, pipe or socket is read only up to the limit: past it, N is the count read.
+// ("File too large to preview (N bytes)."); then reads the file, at most `limit` bytes of it
+// when it grew after the check. A device, pipe, socket or file that reports size 0 is read only
+// up to the limit: past it, N is the limit + 1.
 PreviewBytes read_for_preview(const std::string& path, uint64_t limit);
 
 // The same checks and messages, but the content goes to `consume` piece by piece as it is

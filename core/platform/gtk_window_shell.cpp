@@ -38,9 +38,12 @@ void choose_renderer() {
     if (!render_node) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 }
 
-Json message_json(JSCValue* value) {
+// The page's message as JSON, or why it was refused: page script may send anything, nested
+// however deeply.
+ParsedJson message_json(JSCValue* value) {
     char* text = jsc_value_to_json(value, 0);
-    Json parsed = text != nullptr ? Json::parse(text, nullptr, false) : Json();
+    if (text == nullptr) return {std::nullopt, "message cannot be converted to JSON"};
+    ParsedJson parsed = parse_json_message(text);
     g_free(text);
     return parsed;
 }
@@ -70,7 +73,12 @@ struct WindowShell::State {
     static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
         auto* self = static_cast<State*>(data);
-        const Json message = message_json(value);
+        const ParsedJson parsed = message_json(value);
+        if (!parsed.value) {
+            send_reply(reply, value, Reply::fail(parsed.error));
+            return TRUE;
+        }
+        const Json& message = *parsed.value;
         const auto cmd = message.is_object() ? message.find("cmd") : message.end();
         if (cmd == message.end() || !cmd->is_string()) {
             send_reply(reply, value, Reply::fail("a command needs a string \"cmd\""));
@@ -85,7 +93,12 @@ struct WindowShell::State {
     static gboolean on_shell_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                      gpointer data) {
         auto* self = static_cast<State*>(data);
-        const Json message = message_json(value);
+        const ParsedJson parsed = message_json(value);
+        if (!parsed.value) {
+            send_reply(reply, value, Reply::fail(parsed.error));
+            return TRUE;
+        }
+        const Json& message = *parsed.value;
         const std::string op = message.is_object() ? message.value("op", "") : "";
         send_reply(reply, value, self->handle_shell_op(op, message));
         return TRUE;

@@ -7,6 +7,8 @@ namespace orvane {
 
 Reply save_canvas_state(const std::string& project_path, const std::string& state);
 Reply load_canvas_state(const std::string& project_path);
+// A state file that cannot be read as UTF-8 text (a folder, a FIFO, bad bytes) is skipped
+// with a log line naming it, like one that is not JSON, so it hides no other project.
 Reply list_saved_projects();
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,9 +53,48 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The file that `path` names once symbolic links in its last component are followed, however
+// many in a row; a dangling link gives the missing file it points to, which the save creates.
+// Nothing else of the path changes: folders on the way are resolved by the system as usual.
+std::optional<std::string> link_target(const std::string& path, int& err) {
+    constexpr int kMostLinks = 40;  // the system's own bound for a chain of links
+    std::string target = path;
+    for (int followed = 0;; ++followed) {
+        struct stat st;
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT) return target;
+            err = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(st.st_mode)) return target;
+        if (followed == kMostLinks) {
+            err = ELOOP;
+            return std::nullopt;
+        }
+        std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            err = errno;
+            return std::nullopt;
+        }
+        link.resize(static_cast<size_t>(n));
+        if (link.empty() || link.front() != '/') {
+            // Relative to the folder that holds the link.
+            const auto slash = target.find_last_of('/');
+            link.insert(0, slash == std::string::npos ? std::string() : target.substr(0, slash + 1));
+        }
+        target = std::move(link);
+    }
+}
+
 }  // namespace
 
-std::optional<std::string> replace_file_contents(const std::string& path, std::string_view bytes) {
+std::optional<std::string> replace_file_contents(const std::string& link_or_file, std::string_view bytes) {
+    // A link is kept: its target is what gets replaced.
+    int link_err = 0;
+    const std::optional<std::string> resolved = link_target(link_or_file, link_err);
+    if (!resolved) return system_error_text(link_err);
+    const std::string& path = *resolved;
     std::string temp;
     int fd = -1;
     // O_EXCL: never write into someone else's file; a name clash just draws another name.

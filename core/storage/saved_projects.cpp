@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/log.h"
 #include "platform/directory_entries.h"
 #include "platform/system_error.h"
 #include "storage/canvas_state.h"
@@ -72,7 +73,11 @@ Reply list_saved_projects() {
         file_path.resize(prefix);
         file_path.append(name);
         TextOutcome content = read_utf8_file(file_path);
-        if (!content.text) return std::move(content.error);
+        if (!content.text) {
+            // One unreadable file must not hide every other project.
+            log_line("skipped state file " + file_path + ": " + content.error);
+            return std::nullopt;
+        }
         std::optional<StateFields> fields = read_state_fields(*content.text);
         if (!fields || !fields->project_path || fields->project_path->empty()) return std::nullopt;
 

@@ -33,11 +33,16 @@ bool valid_utf8_fast(std::string_view bytes) {
 }  // namespace
 
 TextOutcome read_utf8_file(const std::string& path) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking, so that a FIFO waiting for a writer cannot hold the caller; it is then
+    // refused, as is anything else that is not a regular file.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return {std::nullopt, system_error_text(errno)};
     struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return {std::nullopt, system_error_text(errno)};
+    if (S_ISDIR(st.st_mode)) return {std::nullopt, system_error_text(EISDIR)};
+    if (!S_ISREG(st.st_mode)) return {std::nullopt, "not a regular file"};
     size_t capacity = 8192;
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size) + 1;
+    if (st.st_size > 0) capacity = static_cast<size_t>(st.st_size) + 1;
     std::string text(capacity, '\0');
     size_t filled = 0;
     for (;;) {

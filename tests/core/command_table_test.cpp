@@ -4,6 +4,7 @@
 
 #include "app/command_table.h"
 #include "sessions/session_state.h"
+#include "temp_home.h"
 
 namespace orvane {
 namespace {
@@ -92,6 +93,60 @@ TEST(Dispatch, FnHotkeyModeAcceptsAnyString) {
         ASSERT_TRUE(reply.is_ok()) << mode;
         EXPECT_TRUE(reply.value().is_null());
     }
+}
+
+// A NUL byte ends a name for the system, so a path, shell or working directory holding one
+// would name another file or program than the one asked for ("f5.txt\0.png" opened f5.txt).
+struct NulCase {
+    const char* command;
+    const char* key;
+    Json args;  // "@" stands for the test's folder; the key's value gets a NUL in the middle
+};
+
+class NulArgumentTest : public fs_testing::TempHomeTest {};
+
+TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTheCommandActs) {
+    fs_testing::write_bytes(root_ + "/f5.txt", "the file before the NUL");
+    const std::string bad_file = root_ + "/f5.txt" + std::string(1, '\0') + ".png";
+    const std::string bad_dir = root_ + std::string(1, '\0') + "/elsewhere";
+    const std::string bad_project = "/p" + std::string(1, '\0') + "q";
+    const NulCase cases[] = {
+        {"list_dir", "path", {{"path", bad_dir}}},
+        {"read_file_text", "path", {{"path", bad_file}}},
+        {"read_file_base64", "path", {{"path", bad_file}, {"maxBytes", 100}}},
+        {"save_canvas_state", "projectPath", {{"projectPath", bad_project}, {"state", "{}"}}},
+        {"load_canvas_state", "projectPath", {{"projectPath", bad_project}}},
+        {"create_session", "shell", {{"shell", "/bin/sh" + std::string(1, '\0') + " -c evil"}}},
+        {"create_session", "cwd", {{"cwd", bad_dir}}},
+        {"get_codex_threads_after", "cwd", {{"cwd", bad_dir}, {"minTsMs", 0}}},
+        {"get_claude_latest_session", "projectPath", {{"projectPath", bad_project}}},
+        {"get_claude_latest_session_after", "projectPath", {{"projectPath", bad_project}, {"minTsMs", 0}}},
+        {"get_gemini_latest_session", "projectPath", {{"projectPath", bad_project}}},
+        {"get_gemini_latest_session_after", "projectPath", {{"projectPath", bad_project}, {"minTsMs", 0}}},
+    };
+    SessionState sessions;
+    NullEvents events;
+    CoreServices services{sessions, events};
+    for (const NulCase& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.key);
+        const Reply reply = dispatch_command(services, c.command, c.args);
+        ASSERT_FALSE(reply.is_ok()) << reply.value().dump();
+        EXPECT_EQ(reply.error(), std::string("invalid args `") + c.key + "` for command `" + c.command +
+                                     "`: contains a NUL byte");
+    }
+    EXPECT_FALSE(std::filesystem::exists(state_dir())) << "a refused save or load reached the store";
+}
+
+TEST(NulArgument, TextThatNamesNoFileMayHoldANul) {
+    SessionState sessions;
+    NullEvents events;
+    CoreServices services{sessions, events};
+    const std::string with_nul = "a" + std::string(1, '\0') + "b";
+    EXPECT_TRUE(dispatch_command(services, "set_fn_hotkey_mode", Json{{"mode", with_nul}}).is_ok());
+    // Ctrl+@ types a NUL into a terminal: the write gets past decoding to the session lookup.
+    const Reply write = dispatch_command(services, "write_session", Json{{"id", "none"}, {"data", with_nul}});
+    ASSERT_FALSE(write.is_ok());
+    EXPECT_EQ(write.error().find("invalid args"), std::string::npos) << write.error();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "files/file_commands.h"
+#include "files/preview_read.h"
 #include "platform/unique_fd.h"
 #include "headless_child.h"
 #include "temp_home.h"
@@ -63,6 +64,12 @@ const OrderCase kOrderCases[] = {
      {"\xC3\x89t\xC3\xA9", "\xC3\xA0", "z", "\xC3\x84x"},    // Été, à, z, Äx
      {"z", "\xC3\xA0", "\xC3\x84x", "\xC3\x89t\xC3\xA9"}},  // z < à (C3 A0) < äx (C3 A4) < été (C3 A9)
     {"digits_and_punctuation_before_letters", {}, {"b", "_a", "1", "B2"}, {"1", "_a", "b", "B2"}},
+    // Unicode's lower-case form, not a simpler one: circled letters and Roman numerals have
+    // lower-case forms, and a capital sigma that does not end a word lowers to σ (after ς).
+    {"unicode_lower_case_form",
+     {},
+     {"ⓐ.txt", "Ⓑ.txt", "ⅰ.txt", "Ⅱ.txt", "ςa.txt", "Σ.txt"},
+     {"ςa.txt", "Σ.txt", "ⅰ.txt", "Ⅱ.txt", "ⓐ.txt", "Ⓑ.txt"}},
 };
 
 class OrderTest : public FilesTest, public ::testing::WithParamInterface<OrderCase> {};
@@ -322,6 +329,70 @@ TEST_F(FilesTest, DevicesAndPipesAreReadOnlyUpToTheLimit) {
             ASSERT_FALSE(base64.is_ok());
             EXPECT_EQ(base64.error(), c.error);
         }
+    }
+}
+
+// /proc/self/pagemap reports size 0 and reads on for hundreds of gigabytes. It is read by the
+// headless driver under a memory limit, so that a read without bound fails instead of filling
+// the machine's memory.
+TEST_F(FilesTest, FilesThatReportSizeZeroAreReadOnlyUpToTheLimit) {
+    const std::string version = fs_testing::read_bytes("/proc/version");
+    ASSERT_FALSE(version.empty());
+    const struct {
+        const char* command;
+        const char* path;
+        std::optional<uint64_t> max_bytes;
+        std::string reply;
+    } cases[] = {
+        {"read_file_text", "/proc/self/pagemap", 10, R"({"err":"File too large to preview (11 bytes)."})"},
+        {"read_file_text", "/proc/self/pagemap", std::nullopt,
+         R"({"err":"File too large to preview (2000001 bytes)."})"},
+        {"read_file_base64", "/proc/self/pagemap", std::nullopt,
+         R"({"err":"File too large to preview (25000001 bytes)."})"},
+        {"read_file_text", "/proc/version", std::nullopt, Json{{"ok", version}}.dump()},
+        {"read_file_text", "/proc/version", 3, R"({"err":"File too large to preview (4 bytes)."})"},
+    };
+    std::vector<std::string> requests;
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        Json args = {{"path", c.path}};
+        if (c.max_bytes) args["maxBytes"] = *c.max_bytes;
+        requests.push_back(Json{{"cmd", c.command}, {"args", args}}.dump());
+        expected.push_back(c.reply);
+    }
+    EXPECT_EQ(fs_testing::run_headless(requests, {.max_memory_bytes = rlim_t{1} << 30}), expected);
+}
+
+// A file that grows between the size check and the read comes back whole while it stays within
+// the limit, and is cut at the limit when it grows past it, so a file written without end (a
+// busy log) cannot hold the read forever.
+TEST_F(FilesTest, AFileThatGrowsDuringTheReadIsReadUpToTheLimit) {
+    const struct {
+        const char* name;
+        size_t grown_by;
+        uint64_t limit;
+        size_t expected_size;
+    } cases[] = {
+        {"grows within the limit", 50, 100, 60},
+        {"grows past the limit", 1000, 100, 100},
+        {"at the limit, then grows", 5, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_file("growing", std::string(10, 'a'));
+        const std::string path = dir() + "/growing";
+        std::string read;
+        bool grown = false;
+        const auto error = stream_for_preview(path, c.limit, [&](std::string_view piece, uint64_t) {
+            read.append(piece);
+            if (!grown) {
+                grown = true;
+                std::ofstream(path, std::ios::binary | std::ios::app) << std::string(c.grown_by, 'b');
+            }
+        });
+        ASSERT_FALSE(error) << *error;
+        EXPECT_EQ(read.size(), c.expected_size);
+        EXPECT_EQ(read, (std::string(10, 'a') + std::string(c.grown_by, 'b')).substr(0, c.expected_size));
     }
 }
 

@@ -16,8 +16,10 @@
 namespace orvane::fs_testing {
 
 struct ChildLimits {
-    std::optional<uid_t> run_as;                 // user and group id to switch to before exec
-    std::optional<rlim_t> max_file_size_bytes;   // RLIMIT_FSIZE; writes beyond it fail with EFBIG
+    std::optional<uid_t> run_as = std::nullopt;                // user and group id to switch to before exec
+    std::optional<rlim_t> max_file_size_bytes = std::nullopt;  // RLIMIT_FSIZE; writes beyond it fail with EFBIG
+    // RLIMIT_AS: a read without bound fails instead of taking the machine's memory.
+    std::optional<rlim_t> max_memory_bytes = std::nullopt;
 };
 
 inline std::vector<std::string> run_headless(const std::vector<std::string>& requests,
@@ -37,6 +39,10 @@ inline std::vector<std::string> run_headless(const std::vector<std::string>& req
             const rlimit limit{*limits.max_file_size_bytes, *limits.max_file_size_bytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             ::signal(SIGXFSZ, SIG_IGN);  // survives exec: the write fails instead of killing
+        }
+        if (limits.max_memory_bytes) {
+            const rlimit limit{*limits.max_memory_bytes, *limits.max_memory_bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         if (limits.run_as) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*limits.run_as) != 0 || ::setuid(*limits.run_as) != 0) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/log.h"
 #include "headless_child.h"
 #include "storage/canvas_state.h"
 #include "storage/saved_projects.h"
@@ -44,6 +45,26 @@ std::string doc(const std::string& project_path_json, const std::string& last_us
     if (!last_used_json.empty()) text += R"(,"lastUsed":)" + last_used_json;
     return text + R"(,"windows":[{"id":"w1","x":1.5,"title":"a \"quoted\" title"}]})";
 }
+
+// Collects the core's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture() : file_(std::tmpfile()) { set_log_stream(file_); }
+    ~LogCapture() {
+        set_log_stream(nullptr);
+        std::fclose(file_);
+    }
+    std::string text() {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string out;
+        for (int c; (c = std::fgetc(file_)) != EOF;) out.push_back(static_cast<char>(c));
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+};
 
 class StoreTest : public fs_testing::TempHomeTest {
 protected:
@@ -261,11 +282,11 @@ TEST_F(StoreTest, ListingCreatesTheStateDirectory) {
     EXPECT_TRUE(std::filesystem::is_directory(state_dir()));
 }
 
-TEST_F(StoreTest, AnEntryThatCannotBeReadAsTextFailsTheWholeListing) {
+TEST_F(StoreTest, AnEntryThatCannotBeReadAsTextIsSkippedWithALogLineNamingIt) {
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;
-        std::string message;
+        std::string reason;
     };
     const std::vector<Case> cases = {
         {"folder named x.json", [](const std::string& p) { std::filesystem::create_directory(p); },
@@ -274,6 +295,9 @@ TEST_F(StoreTest, AnEntryThatCannotBeReadAsTextFailsTheWholeListing) {
          "stream did not contain valid UTF-8"},
         {"dangling link", [](const std::string& p) { std::filesystem::create_symlink("/nonexistent/target", p); },
          "No such file or directory (os error 2)"},
+        // Opening it for reading would wait for a writer forever.
+        {"FIFO named x.json", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,9 +306,54 @@ TEST_F(StoreTest, AnEntryThatCannotBeReadAsTextFailsTheWholeListing) {
         write_bytes(state_dir() + "/good.json", doc(R"("/good")", "1"));
         std::filesystem::create_directory(state_dir() + "/subfolder");  // no extension: never read
         c.make(state_dir() + "/x.json");
-        const Reply reply = list_saved_projects();
-        ASSERT_FALSE(reply.is_ok());
-        EXPECT_EQ(reply.error(), c.message);
+        LogCapture log;
+        EXPECT_EQ(list_ok(), Json::parse(R"([{"path":"/good","name":"good","last_used":1}])"));
+        EXPECT_EQ(log.text(), "skipped state file " + state_dir() + "/x.json: " + c.reason + "\n");
+    }
+}
+
+TEST_F(StoreTest, LoadRefusesAStateFileThatIsAFifoWithoutWaitingForAWriter) {
+    ASSERT_TRUE(std::filesystem::create_directories(state_dir()));
+    ASSERT_EQ(::mkfifo(file_for(state_dir(), "/fifo").c_str(), 0600), 0);
+    const Reply reply = load_canvas_state("/fifo");
+    ASSERT_FALSE(reply.is_ok());
+    EXPECT_EQ(reply.error(), "not a regular file");
+}
+
+// --- saving through a link ---------------------------------------------------------------
+
+// A state file kept elsewhere (a dotfiles folder, say) and linked into the state folder: a save
+// replaces the file the link leads to, beside it, and the link stays a link.
+TEST_F(StoreTest, ASaveThroughALinkedStateFileReplacesTheTargetAndKeepsTheLink) {
+    const std::string kept = root_ + "/kept";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, where it points (as written)
+        std::string target;                                       // the file that holds the document
+    } cases[] = {
+        {"absolute link", {{"state", kept + "/a.json"}}, kept + "/a.json"},
+        {"relative link", {{"state", "../../../kept/r.json"}}, kept + "/r.json"},
+        {"chain of links", {{"state", kept + "/hop"}, {kept + "/hop", "c.json"}}, kept + "/c.json"},
+        {"dangling link", {{"state", kept + "/new.json"}}, kept + "/new.json"},
+    };
+    const std::string state_file = file_for(state_dir(), "/proj");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(kept);
+        std::filesystem::remove_all(state_dir());
+        ASSERT_TRUE(std::filesystem::create_directories(kept));
+        ASSERT_TRUE(std::filesystem::create_directories(state_dir()));
+        if (std::string(c.name) != "dangling link") write_bytes(c.target, "old");
+        for (const auto& [link, points_to] : c.links) {
+            std::filesystem::create_symlink(points_to, link == "state" ? state_file : link);
+        }
+
+        ASSERT_TRUE(save_canvas_state("/proj", "new").is_ok());
+        EXPECT_TRUE(std::filesystem::is_symlink(state_file));
+        EXPECT_EQ(read_bytes(c.target), "new");
+        EXPECT_EQ(load_canvas_state("/proj").value(), Json("new"));
+        EXPECT_EQ(names_in(state_dir()), std::set<std::string>{blake3_hex("/proj") + ".json"});
+        for (const std::string& name : names_in(kept)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
     }
 }
 
