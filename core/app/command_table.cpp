@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "agents/agent_commands.h"
 #include "app/args.h"
@@ -89,6 +90,21 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
 }
 
 }  // namespace
+
+bool may_block(std::string_view name) {
+    static const std::unordered_set<std::string_view> blocking = {
+        "read_file_text",
+        "read_file_base64",
+        "get_codex_latest_session",
+        "get_codex_recent_sessions",
+        "get_codex_threads_after",
+        "get_claude_latest_session",
+        "get_claude_latest_session_after",
+        "get_gemini_latest_session",
+        "get_gemini_latest_session_after",
+    };
+    return blocking.contains(name);
+}
 
 Reply dispatch_command(CoreServices& services, std::string_view name, const Json& args) {
     const auto& table = command_table();

@@ -11,11 +11,12 @@ int main() {
     shell.register_link_opener();
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
-    shell.set_command_handler([&sessions](const std::string& name, const orvane::Json& args,
-                                          orvane::EventSink& events) {
-        orvane::CoreServices services{sessions, events};
-        return orvane::dispatch_command(services, name, args);
-    });
+    shell.set_command_handler(
+        [&sessions](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events};
+            return orvane::dispatch_command(services, name, args);
+        },
+        orvane::may_block);
     const std::string error = shell.run();
     if (!error.empty()) {
         std::fprintf(stderr, "error while running application: %s\n", error.c_str());

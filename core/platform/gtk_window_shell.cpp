@@ -11,12 +11,15 @@
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"
 #include "platform/gtk_link_opener.h"
+#include "platform/gtk_worker_pool.h"
 
 namespace orvane {
 namespace {
 
 constexpr const char* kCommandChannel = "orvane";     // {cmd, args} from the page
 constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: drag, links, shortcuts
+// Enough for every pending agent lookup and a preview read at once; more calls wait their turn.
+constexpr int kWorkerThreads = 4;
 constexpr int kWidth = 1400, kHeight = 900, kMinWidth = 1100, kMinHeight = 700;
 
 bool env_flag(const char* name) {
@@ -65,6 +68,8 @@ struct WindowShell::State {
     bool link_opener = false;
     StartupHook startup_hook;
     CommandHandler command_handler;
+    BlockingTest may_block;
+    WorkerPool workers{kWorkerThreads};
     GlobalShortcuts shortcuts;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -85,8 +90,24 @@ struct WindowShell::State {
             return TRUE;
         }
         const auto args = message.find("args");
-        const Json arguments = args == message.end() ? Json::object() : *args;
-        send_reply(reply, value, self->command_handler(cmd->get<std::string>(), arguments, *self->events));
+        Json arguments = args == message.end() ? Json::object() : *args;
+        std::string name = cmd->get<std::string>();
+        if (!self->may_block(name)) {
+            send_reply(reply, value, self->command_handler(name, arguments, *self->events));
+            return TRUE;
+        }
+        // Answered later, on the main thread: the reply object and the request's context stay alive until then.
+        webkit_script_message_reply_ref(reply);
+        g_object_ref(value);
+        self->workers.run(
+            [self, name = std::move(name), arguments = std::move(arguments)] {
+                return self->command_handler(name, arguments, *self->events);
+            },
+            [reply, value](const Reply& result) {
+                send_reply(reply, value, result);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(value);
+            });
         return TRUE;
     }
 
@@ -204,7 +225,10 @@ WindowShell::~WindowShell() = default;
 
 void WindowShell::register_link_opener() { state_->link_opener = true; }
 void WindowShell::set_startup_hook(StartupHook hook) { state_->startup_hook = std::move(hook); }
-void WindowShell::set_command_handler(CommandHandler handler) { state_->command_handler = std::move(handler); }
+void WindowShell::set_command_handler(CommandHandler handler, BlockingTest may_block) {
+    state_->command_handler = std::move(handler);
+    state_->may_block = std::move(may_block);
+}
 std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(); }
 
 std::string WindowShell::run() {

@@ -14,6 +14,9 @@ namespace orvane {
 class WindowShell {
 public:
     using CommandHandler = std::function<Reply(const std::string& name, const Json& args, EventSink& events)>;
+    // Commands for which this answers true run on worker threads and are answered when done;
+    // the others run on the main thread, one at a time, in the order the page sent them.
+    using BlockingTest = std::function<bool(const std::string& name)>;
     using StartupHook = std::function<std::string()>;  // returns an error message, empty on success
 
     WindowShell();
@@ -23,7 +26,7 @@ public:
     void set_startup_hook(StartupHook hook);
     // Starts the global-shortcut service; meant to be called from the start-up hook.
     std::string register_global_shortcuts();
-    void set_command_handler(CommandHandler handler);
+    void set_command_handler(CommandHandler handler, BlockingTest may_block);
     // Builds the window, loads the page and runs the event loop until the window closes.
     // Returns an error message when the application could not start or run.
     std::string run();

@@ -84,6 +84,36 @@ TEST(Dispatch, UnknownAndWronglyCasedNamesAreRejectedByName) {
     }
 }
 
+// A window shell moves exactly these off its main thread; a misspelt name would silently keep
+// a blocking command on it, and an order-sensitive one must never move.
+TEST(Dispatch, OnlyReadsAndLookupsMayBlock) {
+    SessionState sessions;
+    NullEvents events;
+    CoreServices services{sessions, events};
+    const struct {
+        const char* command;
+        bool blocking;
+    } cases[] = {
+        {"read_file_text", true},          {"read_file_base64", true},
+        {"get_codex_latest_session", true}, {"get_codex_recent_sessions", true},
+        {"get_codex_threads_after", true},  {"get_claude_latest_session", true},
+        {"get_claude_latest_session_after", true}, {"get_gemini_latest_session", true},
+        {"get_gemini_latest_session_after", true}, {"list_dir", false},
+        {"save_canvas_state", false},       {"load_canvas_state", false},
+        {"list_saved_projects", false},     {"default_root", false},
+        {"create_session", false},          {"write_session", false},
+        {"resize_session", false},          {"close_session", false},
+        {"log_frontend", false},            {"set_fn_hotkey_mode", false},
+        {"Read_File_Text", false},          {"no_such_command", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(may_block(c.command), c.blocking) << c.command;
+        if (!c.blocking) continue;
+        const Reply reply = dispatch_command(services, c.command, Json::object());
+        EXPECT_TRUE(reply.is_ok() || reply.error().find("not found") == std::string::npos) << c.command;
+    }
+}
+
 TEST(Dispatch, FnHotkeyModeAcceptsAnyString) {
     SessionState sessions;
     NullEvents events;
