@@ -17,6 +17,10 @@ vi.mock("../terminal/TerminalWindow", () => ({
   ),
 }));
 vi.mock("./windowDrag", () => ({ startWindowDrag: vi.fn() }));
+// File windows are the real ones; their reads go to this stand-in bridge.
+const bridge = vi.hoisted(() => ({ invoke: vi.fn(async (_cmd: string, _args?: unknown): Promise<unknown> => "text") }));
+vi.mock("../bridge", () => bridge);
+vi.mock("../files/highlighter", () => ({ highlightInWorker: () => new Promise(() => {}) }));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -103,6 +107,38 @@ describe("canvas gestures", () => {
       [0, 0],
       [100, 10],
     ]);
+  });
+});
+
+describe("file windows on the canvas", () => {
+  it("draws a file record as a file window; opening the same path again focuses it and reads nothing", async () => {
+    ws.openFileWindow("/p/notes.md");
+    await act(settle);
+    const [terminalId, fileId] = ws.getState().windows.map((w) => w.id);
+    ws.focusWindow(terminalId);
+    ws.openFileWindow("/p/notes.md");
+    await act(settle);
+    const files = host.querySelectorAll(".terminal-window.file-window");
+    expect(files.length).toBe(1);
+    expect(files[0].className).toBe("terminal-window file-window active");
+    expect(ws.getState().activeId).toBe(fileId);
+    expect(files[0].querySelector(".terminal-title")!.textContent).toBe("notes.md");
+    expect(bridge.invoke.mock.calls).toEqual([["read_file_text", { path: "/p/notes.md", maxBytes: 2000000 }]]);
+  });
+
+  it("moves a file window through the workspace", async () => {
+    ws.openFileWindow("/p/notes.md");
+    await act(settle);
+    const before = ws.getState().windows[1];
+    const fileHeader = host.querySelector(".file-window .terminal-header")!;
+    const press = (type: string, x: number) => {
+      const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: 0 });
+      Object.defineProperty(event, "pointerId", { value: 1 });
+      act(() => void fileHeader.dispatchEvent(event));
+    };
+    press("pointerdown", 0);
+    press("pointermove", 50);
+    expect(ws.getState().windows[1]).toMatchObject({ x: before.x + 50, y: before.y });
   });
 });
 

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import FileWindow from "../files/FileWindow";
 import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
 import type { WorkspaceState } from "./types";
@@ -92,7 +93,6 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
       {/* --zoom lets marks that must stay visible when zoomed out grow against the scale. */}
       <div className="canvas-grid" style={{ transform: transformOf(view), "--zoom": view.scale } as CSSProperties}>
         {windows.map((win) =>
-          // File windows are drawn here once their viewer exists.
           win.type === "terminal" ? (
             <TerminalWindow
               key={win.id}
@@ -108,7 +108,18 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
               onTyping={onTyping}
               attention={attention.get(win.sessionId) ?? null}
             />
-          ) : null,
+          ) : (
+            <FileWindow
+              key={win.id}
+              win={win}
+              scale={view.scale}
+              active={win.id === activeId}
+              onMove={workspace.moveWindow}
+              onResize={workspace.resizeWindow}
+              onFocus={workspace.focusWindow}
+              onClose={workspace.closeWindow}
+            />
+          ),
         )}
       </div>
     </div>

@@ -1,0 +1,170 @@
+// File viewer windows in the real app: click in the tree to content shown, for a 1.9 MB log,
+// a 199000-character TypeScript file and a 20 MB mp4, next to the bare read through the bridge
+// (the ceiling); and the page's longest stall while the TypeScript file opens with a terminal
+// printing output.
+import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { Key, launchApp } from "../tests/e2e/harness.mjs";
+import { paddedMp4, VIDEO_FIXTURES } from "../tests/e2e/fixtures.mjs";
+import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+
+const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
+
+function typescriptSource(chars) {
+  let out = "";
+  for (let i = 0; out.length < chars; i++) {
+    out += `// Entry ${i}: keeps a running total and a label.\nexport interface Entry${i} { id: number; label: string; tags: readonly string[] }\n`;
+    out += `export function total${i}(items: Entry${i}[], start = ${i}): number {\n  let sum = start;\n  for (const item of items) sum += item.id * 2 + "${i}".length;\n  return sum > 1e6 ? Math.floor(sum / 3) : sum;\n}\n\n`;
+  }
+  return out.slice(0, chars);
+}
+
+function logText(bytes) {
+  let out = "";
+  for (let i = 0; out.length < bytes; i++) out += `2026-12-15T12:00:${String(i % 60).padStart(2, "0")}Z INFO worker=${i % 7} request ${i} served in ${i % 97} ms\n`;
+  return out.slice(0, bytes);
+}
+
+const FILES = [
+  { name: "service.log", command: "read_file_text", maxBytes: 2000000, shown: `!!win.querySelector("pre.file-text")` },
+  { name: "module.ts", command: "read_file_text", maxBytes: 2000000, shown: `!!win.querySelector("pre.file-code code")`, highlighted: `!!win.querySelector("pre.file-code code .hljs-keyword")` },
+  { name: "movie.mp4", command: "read_file_base64", maxBytes: 25000000, shown: `(win.querySelector("video.file-media")?.readyState ?? 0) >= 2` },
+];
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value) => `${value.toFixed(0)} ms`;
+
+/** Clicks the tree row in the page and polls every frame until `shown` holds for the new window. */
+function openTimed(driver, name, conditions) {
+  return driver.executeAsyncScript(
+    `const [name, conditions, done] = arguments;
+     const row = Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name);
+     const start = performance.now();
+     const found = {};
+     row.click();
+     const check = () => {
+       const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === name);
+       if (win) for (const [key, test] of Object.entries(conditions)) if (!(key in found) && eval(test)) found[key] = performance.now() - start;
+       if (Object.keys(found).length === Object.keys(conditions).length) done(found);
+       else requestAnimationFrame(check);
+     };
+     check();`,
+    name,
+    conditions,
+  );
+}
+
+function closeWindow(driver, name) {
+  return driver.executeScript(
+    `const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === arguments[0]);
+     win.querySelector(".close-btn").click();`,
+    name,
+  );
+}
+
+/** The read alone, straight through the bridge. */
+function bridgeRead(driver, command, file, maxBytes) {
+  return driver.executeAsyncScript(
+    `const [cmd, path, maxBytes, done] = arguments;
+     const start = performance.now();
+     window.webkit.messageHandlers.orvane.postMessage({ cmd, args: { path, maxBytes } })
+       .then(() => done(performance.now() - start), (err) => done(String(err)));`,
+    command,
+    file,
+    maxBytes,
+  );
+}
+
+/**
+ * Opens `name` while timer ticks measure the page's stalls (WebKit has no long-task
+ * observer) and output deliveries are counted.
+ */
+function stallsWhileOpening(driver, name) {
+  return driver.executeAsyncScript(
+    `const [name, done] = arguments;
+     const deliveries = [];
+     const deliver = window.__orvaneDeliver;
+     window.__orvaneDeliver = (batch) => { deliveries.push(performance.now()); return deliver(batch); };
+     let last = performance.now();
+     let longest = 0;
+     let running = true;
+     const tick = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (running) setTimeout(tick, 0); };
+     setTimeout(tick, 0);
+     const frame = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (running) requestAnimationFrame(frame); };
+     requestAnimationFrame(frame);
+     const row = Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name);
+     const start = performance.now();
+     row.click();
+     const check = () => {
+       const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === name);
+       if (win && win.querySelector("pre.file-code code .hljs-keyword")) {
+         // Two more frames so the highlighted block's layout and paint are counted too.
+         requestAnimationFrame(() => requestAnimationFrame(() => {
+           running = false;
+           const end = performance.now();
+           window.__orvaneDeliver = deliver;
+           const during = deliveries.filter((t) => t >= start && t <= end);
+           let gap = 0;
+           for (let i = 1; i < during.length; i++) gap = Math.max(gap, during[i] - during[i - 1]);
+           done({ longest, loadMs: end - start, deliveries: during.length, deliveryGap: gap });
+         }));
+       } else setTimeout(check, 0);
+     };
+     check();`,
+    name,
+  );
+}
+
+const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-files-"));
+writeFileSync(path.join(dir, "service.log"), logText(1900000));
+writeFileSync(path.join(dir, "module.ts"), typescriptSource(199000));
+writeFileSync(path.join(dir, "movie.mp4"), paddedMp4(readFileSync(VIDEO_FIXTURES.mp4), 20000000));
+const app = await launchApp();
+try {
+  const { driver } = app;
+  await driver.manage().setTimeouts({ script: 120000 });
+  await openProject(driver, dir);
+  const [terminal] = await waitFor(async () => {
+    const wins = await terminalWindows(driver);
+    return wins.length === 1 ? wins : null;
+  }, 10000, "the terminal");
+  await waitForScreen(driver, terminal, PROMPT, "the prompt");
+  await waitFor(() => driver.findElement({ css: ".tree-name" }), 10000, "the tree");
+
+  for (const file of FILES) {
+    const conditions = { shown: file.shown, ...(file.highlighted ? { highlighted: file.highlighted } : {}) };
+    const opened = [];
+    const reads = [];
+    for (let run = 0; run < RUNS; run++) {
+      reads.push(await bridgeRead(driver, file.command, path.join(dir, file.name), file.maxBytes));
+      opened.push(await openTimed(driver, file.name, conditions));
+      await closeWindow(driver, file.name);
+    }
+    const ceiling = median(reads);
+    const shown = median(opened.map((o) => o.shown));
+    let line = `${file.name}: click to ${file.name.endsWith(".mp4") ? "first frame" : "text shown"} ${ms(shown)}; ${file.command} alone ${ms(ceiling)}; ratio ${(shown / ceiling).toFixed(2)} (goal <= 1.5)`;
+    if (file.highlighted) line += `; click to highlighted ${ms(median(opened.map((o) => o.highlighted)))}`;
+    console.log(`${line}  [median of ${RUNS}]`);
+  }
+
+  // A terminal keeps printing while the TypeScript file opens.
+  await typeInto(driver, terminal, "for i in $(seq 1 100000); do echo \"streaming line $i\"; sleep 0.005; done", Key.ENTER);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const stalls = [];
+  for (let run = 0; run < RUNS; run++) {
+    stalls.push(await stallsWhileOpening(driver, "module.ts"));
+    await closeWindow(driver, "module.ts");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  const worst = stalls.reduce((a, b) => (b.longest > a.longest ? b : a));
+  console.log(
+    `longest main-thread stall while module.ts opens with a terminal printing: ${ms(worst.longest)} (goal <= 50 ms; worst of ${RUNS}: ${stalls.map((s) => ms(s.longest)).join(", ")})`,
+  );
+  console.log(
+    `terminal output during those loads: ${stalls.map((s) => `${s.deliveries} deliveries in ${ms(s.loadMs)}, longest gap ${ms(s.deliveryGap)}`).join("; ")}`,
+  );
+} finally {
+  await app.close();
+  rmSync(dir, { recursive: true, force: true });
+}

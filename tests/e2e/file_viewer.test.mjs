@@ -1,0 +1,180 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchApp, makeHome, startXvfb } from "./harness.mjs";
+import { pdfDocument, pngImage, VIDEO_FIXTURES } from "./fixtures.mjs";
+import { By, openProject, waitFor, windowBox } from "./page.mjs";
+
+const TS_SOURCE = `export interface Point { x: number; y: number }\nexport function norm(p: Point): number {\n  return Math.hypot(p.x, p.y); // length\n}\n`;
+// Markup that would report itself through the bridge if the page ever ran it.
+const report = (tag) => `window.webkit.messageHandlers.orvane.postMessage({cmd:'log_frontend',args:{message:'${tag}'}})`;
+const HTML_TEXT = `<img src=x onerror="${report("HTML-TEXT-RAN")}">`;
+const SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" onload="${report("SVG-ONLOAD-RAN")};top.document.title='svg'">
+<script>${report("SVG-SCRIPT-RAN")};top.document.title='svg';</script><rect width="40" height="30" fill="#3a7"/></svg>`;
+
+function makeProject() {
+  const dir = mkdtempSync(path.join(tmpdir(), "orvane-files-"));
+  mkdirSync(path.join(dir, "src"));
+  writeFileSync(path.join(dir, "src", "main.ts"), TS_SOURCE);
+  writeFileSync(path.join(dir, "shot.png"), pngImage(37, 23));
+  writeFileSync(path.join(dir, "doc.pdf"), pdfDocument("Orvane test page"));
+  copyFileSync(VIDEO_FIXTURES.mp4, path.join(dir, "clip.mp4"));
+  copyFileSync(VIDEO_FIXTURES.webm, path.join(dir, "clip.webm"));
+  writeFileSync(path.join(dir, "evil.svg"), SVG);
+  writeFileSync(path.join(dir, "html.txt"), HTML_TEXT);
+  // 1.5 MB: loads, but is over the highlight limit, so it is shown as plain text.
+  writeFileSync(path.join(dir, "plain.log"), HTML_TEXT + "\n" + `${"x".repeat(99)}\n`.repeat(15000));
+  writeFileSync(path.join(dir, "huge.log"), Buffer.alloc(3000000, 0x61));
+  writeFileSync(path.join(dir, "empty.txt"), "");
+  for (const name of ["Makefile", "Prog.cs", "look.scss"]) writeFileSync(path.join(dir, name), "x");
+  writeFileSync(path.join(dir, "gone.md"), "# soon deleted");
+  return dir;
+}
+
+async function clickTreeFile(driver, name) {
+  const row = await waitFor(
+    () => driver.findElement(By.xpath(`//span[contains(@class,'tree-name') and text()='${name}']`)),
+    10000,
+    `the tree row ${name}`,
+  );
+  await row.click();
+}
+
+/** The file window titled `name`, once its body is no longer loading. */
+async function fileWindow(driver, name) {
+  return waitFor(async () => {
+    for (const win of await driver.findElements(By.css(".file-window"))) {
+      const title = await win.findElement(By.css(".terminal-title")).getText();
+      if (title !== name) continue;
+      const loading = await win.findElements(By.xpath(".//div[contains(@class,'file-status') and text()='Loading…']"));
+      return loading.length === 0 ? win : null;
+    }
+    return null;
+  }, 20000, `the file window ${name}`);
+}
+
+const inWindow = (driver, win, script) => driver.executeScript(`const win = arguments[0]; ${script}`, win);
+
+const statusOf = async (driver, name) => (await (await fileWindow(driver, name)).findElement(By.css(".file-status.error"))).getText();
+
+test("file windows show text, media and failures; the same file opens once and survives a reopen", async () => {
+  const xvfb = await startXvfb();
+  const home = makeHome();
+  const project = makeProject();
+  let app = await launchApp({ xvfb, home });
+  try {
+    const { driver } = app;
+    // Any PDF frame that appears reports its load.
+    await driver.executeScript(`
+      window.__frameLoads = 0;
+      new MutationObserver(() => {
+        for (const frame of document.querySelectorAll("iframe.file-media:not([data-watched])")) {
+          frame.dataset.watched = "1";
+          frame.addEventListener("load", () => window.__frameLoads++);
+        }
+      }).observe(document.body, { childList: true, subtree: true });`);
+    await openProject(driver, project);
+    const title = await driver.getTitle();
+
+    await clickTreeFile(driver, "src");
+    await clickTreeFile(driver, "main.ts");
+    const code = await fileWindow(driver, "main.ts");
+    const tokens = await waitFor(
+      () => inWindow(driver, code, `return Array.from(win.querySelectorAll("pre.file-code code span[class^='hljs-']")).map((s) => s.className + ":" + s.textContent);`).then((t) => (t.length ? t : null)),
+      20000,
+      "highlighted tokens",
+    );
+    assert.ok(tokens.includes("hljs-keyword:interface"), tokens.join());
+    assert.ok(tokens.includes("hljs-comment:// length"), tokens.join());
+    assert.equal(await inWindow(driver, code, `return getComputedStyle(win.querySelector(".hljs-keyword")).color;`), "rgb(244, 112, 103)");
+    assert.equal(await code.findElement(By.css(".terminal-title")).getAttribute("title"), path.join(project, "src", "main.ts"));
+
+    // The same file again: still one window, and it becomes the active one.
+    await clickTreeFile(driver, "shot.png");
+    await fileWindow(driver, "shot.png");
+    await clickTreeFile(driver, "main.ts");
+    await waitFor(async () => (await code.getAttribute("class")).includes("active"), 5000, "main.ts active again");
+    assert.equal((await driver.findElements(By.xpath("//span[contains(@class,'terminal-title') and text()='main.ts']"))).length, 1);
+
+    const image = await inWindow(driver, await fileWindow(driver, "shot.png"), `const img = win.querySelector("img.file-media");
+      return img.decode().then(() => ({ src: img.src.slice(0, 22), w: img.naturalWidth, h: img.naturalHeight, alt: img.alt }));`);
+    assert.deepEqual(image, { src: "data:image/png;base64,", w: 37, h: 23, alt: "shot.png" });
+
+    await clickTreeFile(driver, "doc.pdf");
+    const pdf = await fileWindow(driver, "doc.pdf");
+    assert.deepEqual(
+      await inWindow(driver, pdf, `const f = win.querySelector("iframe.file-media"); return [f.src.slice(0, 28), f.title];`),
+      ["data:application/pdf;base64,", "doc.pdf"],
+    );
+    await waitFor(() => driver.executeScript("return window.__frameLoads > 0"), 20000, "the PDF frame's document to load");
+
+    for (const name of ["clip.mp4", "clip.webm"]) {
+      await clickTreeFile(driver, name);
+      const video = await fileWindow(driver, name);
+      await waitFor(() => inWindow(driver, video, `const v = win.querySelector("video.file-media"); return v.controls && v.readyState >= 2;`), 20000, `${name} to have a frame`);
+    }
+
+    await clickTreeFile(driver, "evil.svg");
+    const svg = await inWindow(driver, await fileWindow(driver, "evil.svg"), `const img = win.querySelector("img.file-media");
+      return img.decode().then(() => [img.src.slice(0, 26), img.naturalWidth]);`);
+    assert.deepEqual(svg, ["data:image/svg+xml;base64,", 40]);
+
+    await clickTreeFile(driver, "html.txt");
+    const htmlText = await fileWindow(driver, "html.txt");
+    await waitFor(() => inWindow(driver, htmlText, `return !!win.querySelector("pre.file-code code span, pre.file-code code") && win.querySelector("pre.file-code").textContent;`), 10000, "the html.txt block");
+    assert.equal(await inWindow(driver, htmlText, `return [win.querySelectorAll(".file-body img").length, win.querySelector("pre.file-code").textContent].join("|");`), `0|${HTML_TEXT}`);
+
+    await clickTreeFile(driver, "plain.log");
+    const plain = await fileWindow(driver, "plain.log");
+    assert.deepEqual(
+      await inWindow(driver, plain, `const pre = win.querySelector("pre.file-text"); return [win.querySelectorAll(".file-code, .file-body img").length, pre.textContent.length, pre.textContent.split("\\n")[0]];`),
+      [0, HTML_TEXT.length + 1 + 100 * 15000, HTML_TEXT],
+    );
+
+    await clickTreeFile(driver, "empty.txt");
+    assert.equal(await inWindow(driver, await fileWindow(driver, "empty.txt"), `const pre = win.querySelector("pre.file-text"); return pre ? pre.textContent + "|" + win.querySelectorAll(".file-code").length : null;`), "|0");
+
+    await clickTreeFile(driver, "huge.log");
+    assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
+    for (const name of ["Makefile", "Prog.cs", "look.scss"]) {
+      await clickTreeFile(driver, name);
+      assert.equal(await statusOf(driver, name), "Unsupported file type for preview.");
+    }
+
+    // Listed, then deleted before it is read.
+    rmSync(path.join(project, "gone.md"));
+    await clickTreeFile(driver, "gone.md");
+    assert.equal(await statusOf(driver, "gone.md"), "No such file or directory (os error 2)");
+    const gone = await fileWindow(driver, "gone.md");
+    const before = await windowBox(driver, gone);
+    const header = await gone.findElement(By.css(".terminal-header"));
+    await driver.actions().move({ origin: header, x: -60 }).press().move({ origin: header, x: -20, y: 30 }).release().perform();
+    const after = await windowBox(driver, gone);
+    assert.deepEqual([after.x - before.x, after.y - before.y], [40, 30]);
+
+    // Nothing in the SVG or the texts ever ran.
+    await new Promise((r) => setTimeout(r, 500));
+    assert.doesNotMatch(app.output(), /SVG-SCRIPT-RAN|SVG-ONLOAD-RAN|HTML-TEXT-RAN/);
+    assert.equal(await driver.getTitle(), title);
+    await new Promise((r) => setTimeout(r, 1200)); // past the autosave
+  } finally {
+    await app.close({ keepHome: true, keepXvfb: true });
+  }
+
+  app = await launchApp({ xvfb, home });
+  try {
+    const { driver } = app;
+    const item = await waitFor(() => driver.findElement(By.css(".project-item .project-path")), 10000, "the saved project");
+    await item.click();
+    const code = await fileWindow(driver, "main.ts");
+    await waitFor(() => inWindow(driver, code, `return win.querySelectorAll(".file-code .hljs-keyword").length > 0;`), 20000, "restored highlighting");
+    assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
+  } finally {
+    await app.close({ keepXvfb: true });
+    xvfb.process.kill("SIGTERM");
+    rmSync(home, { recursive: true, force: true });
+    rmSync(project, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,250 @@
+// @vitest-environment jsdom
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { FileRecord } from "../workspace/types";
+import FileWindow, { type FileWindowProps } from "./FileWindow";
+
+const bridge = vi.hoisted(() => ({ invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>() }));
+vi.mock("../bridge", () => bridge);
+
+// The worker is Vite's; here the highlighter answers when a test says so.
+const highlighter = vi.hoisted(() => ({
+  requests: [] as { text: string; language: string | null; resolve: (markup: string) => void; reject: (e: Error) => void }[],
+}));
+vi.mock("./highlighter", () => ({
+  highlightInWorker: (text: string, language: string | null) =>
+    new Promise<string>((resolve, reject) => highlighter.requests.push({ text, language, resolve, reject })),
+}));
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const TS_FILE: FileRecord = {
+  id: "f1", type: "file", name: "main.ts", path: "/p/src/main.ts", fileKind: "text", fileMime: "text/plain",
+  x: 40, y: 60, width: 560, height: 420, z: 7,
+};
+
+let host: HTMLElement;
+let root: Root;
+
+/** A read that the test settles itself. */
+function deferred() {
+  let resolve!: (value: unknown) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<unknown>((res, rej) => ((resolve = res), (reject = rej)));
+  return { promise, resolve, reject };
+}
+
+function props(overrides: Partial<FileWindowProps> = {}): FileWindowProps {
+  return { win: TS_FILE, scale: 1, active: true, onMove: vi.fn(), onResize: vi.fn(), onFocus: vi.fn(), onClose: vi.fn(), ...overrides };
+}
+
+async function render(p: FileWindowProps) {
+  await act(async () => root.render(<FileWindow {...p} />));
+}
+
+const flush = () => act(async () => {});
+const body = () => host.querySelector(".file-body")!;
+const reads = () => bridge.invoke.mock.calls.filter(([cmd]) => cmd.startsWith("read_file"));
+
+function pointer(target: Element, type: string, clientX: number, clientY: number) {
+  const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientX, clientY });
+  Object.defineProperty(event, "pointerId", { value: 1 });
+  act(() => void target.dispatchEvent(event));
+}
+
+beforeEach(() => {
+  highlighter.requests.length = 0;
+  bridge.invoke.mockReset().mockResolvedValue("");
+  host = document.body.appendChild(document.createElement("div"));
+  root = createRoot(host);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  host.remove();
+});
+
+describe("FileWindow frame", () => {
+  it("is a terminal-style window with the file's name, its path as tooltip, and both handles", async () => {
+    await render(props());
+    const win = host.querySelector<HTMLElement>(".terminal-window")!;
+    expect(win.className).toBe("terminal-window file-window active");
+    expect(win.style.cssText).toContain("left: 40px; top: 60px; width: 560px; height: 420px; z-index: 7");
+    const title = host.querySelector(".terminal-header .terminal-title")!;
+    expect([title.textContent, title.getAttribute("title")]).toEqual(["main.ts", "/p/src/main.ts"]);
+    const close = host.querySelector(".terminal-header .close-btn")!;
+    expect([close.getAttribute("data-role"), close.getAttribute("title"), close.textContent]).toEqual(["close", "Close", "×"]);
+    expect(document.getElementById("resize-left-f1")!.className).toBe("terminal-resize left");
+    expect(document.getElementById("resize-f1")!.className).toBe("terminal-resize");
+    expect(host.querySelector(".file-body")!.nextElementSibling!.id).toBe("resize-left-f1");
+  });
+
+  it("drops the active class while inactive, and focuses and closes through its callbacks", async () => {
+    const p = props({ active: false });
+    await render(p);
+    expect(host.querySelector(".terminal-window")!.className).toBe("terminal-window file-window");
+    pointer(body(), "pointerdown", 5, 5);
+    expect(p.onFocus).toHaveBeenCalledWith("f1");
+    act(() => (host.querySelector(".close-btn") as HTMLElement).click());
+    expect(p.onClose).toHaveBeenCalledWith("f1");
+  });
+
+  it("moves by the header at the canvas zoom and resizes no smaller than 320 × 200", async () => {
+    const p = props({ scale: 0.5 });
+    await render(p);
+    const header = host.querySelector(".terminal-header")!;
+    pointer(header, "pointerdown", 100, 100);
+    pointer(header, "pointermove", 200, 110);
+    expect(p.onMove).toHaveBeenLastCalledWith("f1", 240, 80);
+    pointer(header, "pointerup", 200, 110);
+    const handle = document.getElementById("resize-f1")!;
+    pointer(handle, "pointerdown", 500, 500);
+    pointer(handle, "pointermove", 0, 0);
+    expect(p.onResize).toHaveBeenLastCalledWith("f1", 320, 200);
+  });
+
+  it("has no rename on the title", async () => {
+    const prompt = vi.spyOn(window, "prompt").mockReturnValue("renamed");
+    await render(props());
+    act(() => void host.querySelector(".terminal-title")!.dispatchEvent(new MouseEvent("dblclick", { bubbles: true })));
+    expect(prompt).not.toHaveBeenCalled();
+    prompt.mockRestore();
+  });
+});
+
+describe("FileWindow loading", () => {
+  it("shows Loading… until the read finishes, then the highlighted text", async () => {
+    const read = deferred();
+    bridge.invoke.mockReturnValue(read.promise);
+    await render(props());
+    expect(host.querySelector(".file-status")!.textContent).toBe("Loading…");
+    expect(reads()).toEqual([["read_file_text", { path: "/p/src/main.ts", maxBytes: 2000000 }]]);
+
+    await act(async () => read.resolve("const a = 1;"));
+    // The uncoloured text is shown in the code block while the highlighter works.
+    expect(host.querySelector("pre.file-code > code")!.textContent).toBe("const a = 1;");
+    expect(highlighter.requests.map((r) => [r.text, r.language])).toEqual([["const a = 1;", "typescript"]]);
+    await act(async () => highlighter.requests[0].resolve('<span class="hljs-keyword">const</span> a = 1;'));
+    expect(host.querySelector("pre.file-code > code .hljs-keyword")!.textContent).toBe("const");
+  });
+
+  it.each([
+    ["a refused read", () => Promise.reject("File too large to preview (3000000 bytes)."), "File too large to preview (3000000 bytes)."],
+    ["a failure without text", () => Promise.reject(undefined), "Failed to load file."],
+    ["a record failure", () => Promise.reject({ message: "No such file or directory (os error 2)" }), "No such file or directory (os error 2)"],
+  ])("shows %s as an error and stays movable", async (_name, reply, message) => {
+    bridge.invoke.mockImplementation(reply);
+    const p = props();
+    await render(p);
+    await flush();
+    const status = host.querySelector(".file-status")!;
+    expect([status.className, status.textContent]).toEqual(["file-status error", message]);
+    const header = host.querySelector(".terminal-header")!;
+    pointer(header, "pointerdown", 10, 10);
+    pointer(header, "pointermove", 30, 10);
+    expect(p.onMove).toHaveBeenLastCalledWith("f1", 60, 60);
+  });
+
+  it.each([
+    ["no path", { path: "" }, "Missing file path."],
+    ["an unknown kind", { path: "/p/Makefile", fileKind: "unknown" as const, fileMime: undefined }, "Unsupported file type for preview."],
+  ])("shows %s without reading", async (_name, change, message) => {
+    await render(props({ win: { ...TS_FILE, ...change } }));
+    await flush();
+    expect(host.querySelector(".file-status.error")!.textContent).toBe(message);
+    expect(reads()).toEqual([]);
+  });
+
+  it.each([
+    ["image", "image/png", "img.file-media", { src: "data:image/png;base64,iVBO", alt: "shot.png" }],
+    ["pdf", "application/pdf", "iframe.file-media", { src: "data:application/pdf;base64,iVBO", title: "shot.png" }],
+    ["video", "video/mp4", "video.file-media", { src: "data:video/mp4;base64,iVBO", controls: "" }],
+  ] as const)("shows a ready %s from a data URL", async (kind, mime, selector, attributes) => {
+    bridge.invoke.mockResolvedValue("iVBO");
+    await render(props({ win: { ...TS_FILE, name: "shot.png", path: "/p/shot", fileKind: kind, fileMime: mime } }));
+    await flush();
+    expect(reads()).toEqual([["read_file_base64", { path: "/p/shot", maxBytes: 25000000 }]]);
+    const media = host.querySelector(selector)!;
+    for (const [name, value] of Object.entries(attributes)) expect(media.getAttribute(name)).toBe(value);
+  });
+
+  it.each([
+    ["an empty text", "", "/p/empty.txt"],
+    ["a text over 200000 characters", "<b>x</b>".repeat(25001), "/p/big.log"],
+  ])("shows %s as plain text without asking the highlighter", async (_name, text, path) => {
+    bridge.invoke.mockResolvedValue(text);
+    await render(props({ win: { ...TS_FILE, path } }));
+    await flush();
+    const block = host.querySelector("pre.file-text")!;
+    expect(block.textContent).toBe(text);
+    expect(block.children.length).toBe(0);
+    expect(host.querySelector(".file-code")).toBeNull();
+    expect(highlighter.requests).toEqual([]);
+  });
+
+  it("shows markup in the text literally while the highlighter works", async () => {
+    const text = '<img src=x onerror="window.hit=1">';
+    bridge.invoke.mockResolvedValue(text);
+    await render(props({ win: { ...TS_FILE, path: "/p/a.txt" } }));
+    await flush();
+    expect(host.querySelector(".file-code img")).toBeNull();
+    expect(host.querySelector(".file-code code")!.textContent).toBe(text);
+  });
+
+  it("re-renders a moved or resized window without reading again", async () => {
+    bridge.invoke.mockResolvedValue("x");
+    await render(props());
+    await flush();
+    await render(props({ win: { ...TS_FILE, x: 300, width: 700, height: 500 } }));
+    await flush();
+    expect(reads().length).toBe(1);
+    expect(highlighter.requests.length).toBe(1);
+  });
+});
+
+describe("FileWindow stale loads apply nothing", () => {
+  const OTHER: FileRecord = { ...TS_FILE, path: "/p/other.py", name: "other.py" };
+
+  it.each([
+    ["the first read succeeds late", (d: ReturnType<typeof deferred>) => d.resolve("OLD TEXT")],
+    ["the first read fails late", (d: ReturnType<typeof deferred>) => d.reject("No such file or directory (os error 2)")],
+  ])("after the path changed: %s", async (_name, settleFirst) => {
+    const first = deferred();
+    const second = deferred();
+    bridge.invoke.mockReturnValueOnce(first.promise).mockReturnValueOnce(second.promise);
+    await render(props());
+    await render(props({ win: OTHER }));
+    expect(host.querySelector(".file-status")!.textContent).toBe("Loading…");
+    await act(async () => second.resolve("print(1)"));
+    await act(async () => settleFirst(first));
+    expect(host.querySelector(".file-code code")!.textContent).toBe("print(1)");
+    expect(host.querySelector(".file-status")).toBeNull();
+  });
+
+  it("after the kind or MIME type changed, a new read runs and only it applies", async () => {
+    const first = deferred();
+    bridge.invoke.mockReturnValueOnce(first.promise).mockResolvedValueOnce("TUlNRQ==");
+    await render(props());
+    await render(props({ win: { ...TS_FILE, fileKind: "image", fileMime: "image/png" } }));
+    await flush();
+    await act(async () => first.resolve("late text"));
+    expect(host.querySelector("img")!.getAttribute("src")).toBe("data:image/png;base64,TUlNRQ==");
+    await render(props({ win: { ...TS_FILE, fileKind: "image", fileMime: "image/gif" } }));
+    await flush();
+    expect(host.querySelector("img")!.getAttribute("src")).toBe("data:image/gif;base64,");
+    expect(reads().length).toBe(3);
+  });
+
+  it("a highlight for text the window no longer shows", async () => {
+    bridge.invoke.mockResolvedValueOnce("first text").mockResolvedValueOnce("second text");
+    await render(props());
+    await flush();
+    await render(props({ win: OTHER }));
+    await flush();
+    await act(async () => highlighter.requests[0].resolve('<span class="hljs-string">first</span>'));
+    expect(host.querySelector(".file-code code")!.innerHTML).toBe("second text");
+    await act(async () => highlighter.requests[1].resolve('<span class="hljs-title">second</span>'));
+    expect(host.querySelector(".file-code code .hljs-title")!.textContent).toBe("second");
+  });
+});

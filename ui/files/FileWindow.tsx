@@ -1,0 +1,45 @@
+// One file from the project as a read-only window on the canvas.
+import type { FileRecord } from "../workspace/types";
+import WindowFrame from "../workspace/WindowFrame";
+import { FILE_MIN_SIZE } from "../workspace/windowGeometry";
+import FileBody from "./FileBody";
+import { shouldHighlight } from "./highlightDecision";
+import { useFileContent } from "./useFileContent";
+import { useHighlight } from "./useHighlight";
+
+export interface FileWindowProps {
+  win: FileRecord;
+  scale: number;
+  active: boolean;
+  onMove: (id: string, x: number, y: number) => void;
+  onResize: (id: string, width: number, height: number) => void;
+  onFocus: (id: string) => void;
+  onClose: (id: string) => void;
+}
+
+export default function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
+  const content = useFileContent(win.path, win.fileKind, win.fileMime);
+  const highlighted = shouldHighlight(content.status, win.fileKind, content.text);
+  const markup = useHighlight(highlighted, content.text, win.path);
+
+  return (
+    <WindowFrame
+      win={win}
+      scale={scale}
+      active={active}
+      kindClass="file-window"
+      minimumSize={FILE_MIN_SIZE}
+      header={
+        <span className="terminal-title" title={win.path}>
+          {win.name}
+        </span>
+      }
+      onMove={onMove}
+      onResize={onResize}
+      onFocus={onFocus}
+      onClose={onClose}
+    >
+      <FileBody content={content} kind={win.fileKind} name={win.name} highlighted={highlighted} markup={markup} />
+    </WindowFrame>
+  );
+}

@@ -1,0 +1,26 @@
+import { useEffect, useState } from "react";
+import { invoke } from "../bridge";
+import type { FileKind } from "../workspace/types";
+import { LOADING, loadFile, type FileContent } from "./loadFile";
+
+/**
+ * Loads the file at mount and whenever its path, kind or MIME type changes. A load that
+ * finishes after unmount or after its inputs changed applies nothing; until the current
+ * inputs' load finishes, the window shows "loading".
+ */
+export function useFileContent(path: string | undefined, kind: FileKind, mime: string | undefined): FileContent {
+  const inputs = `${kind}\u0000${mime ?? ""}\u0000${path ?? ""}`;
+  const [loaded, setLoaded] = useState<{ inputs: string; content: FileContent } | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    void loadFile(invoke, path, kind, mime).then((content) => {
+      if (current) setLoaded({ inputs, content });
+    });
+    return () => {
+      current = false;
+    };
+  }, [inputs, path, kind, mime]);
+
+  return loaded?.inputs === inputs ? loaded.content : LOADING;
+}

@@ -1,0 +1,28 @@
+import { useEffect, useState } from "react";
+import { highlightInWorker } from "./highlighter";
+import { languageForPath } from "./languageMap";
+
+/**
+ * The highlighter's markup for `text`, or null while it is being made (or when `wanted` is
+ * false). Markup made for an earlier text or path is never returned.
+ */
+export function useHighlight(wanted: boolean, text: string, path: string): string | null {
+  const [result, setResult] = useState<{ text: string; path: string; markup: string } | null>(null);
+
+  useEffect(() => {
+    if (!wanted) return;
+    let current = true;
+    highlightInWorker(text, languageForPath(path)).then(
+      (markup) => {
+        if (current) setResult({ text, path, markup });
+      },
+      // Without a worker the text stays readable, only uncoloured.
+      () => {},
+    );
+    return () => {
+      current = false;
+    };
+  }, [wanted, text, path]);
+
+  return wanted && result?.text === text && result.path === path ? result.markup : null;
+}
