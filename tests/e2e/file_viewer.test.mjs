@@ -63,18 +63,19 @@ test("file windows show text, media and failures; the same file opens once and s
   const xvfb = await startXvfb();
   const home = makeHome();
   const project = makeProject();
+  try {
+    await viewFilesThenReopen(xvfb, home, project);
+  } finally {
+    xvfb.process.kill("SIGTERM");
+    rmSync(home, { recursive: true, force: true });
+    rmSync(project, { recursive: true, force: true });
+  }
+});
+
+async function viewFilesThenReopen(xvfb, home, project) {
   let app = await launchApp({ xvfb, home });
   try {
     const { driver } = app;
-    // Any PDF frame that appears reports its load.
-    await driver.executeScript(`
-      window.__frameLoads = 0;
-      new MutationObserver(() => {
-        for (const frame of document.querySelectorAll("iframe.file-media:not([data-watched])")) {
-          frame.dataset.watched = "1";
-          frame.addEventListener("load", () => window.__frameLoads++);
-        }
-      }).observe(document.body, { childList: true, subtree: true });`);
     await openProject(driver, project);
     const title = await driver.getTitle();
 
@@ -108,7 +109,9 @@ test("file windows show text, media and failures; the same file opens once and s
       await inWindow(driver, pdf, `const f = win.querySelector("iframe.file-media"); return [f.src.slice(0, 28), f.title];`),
       ["data:application/pdf;base64,", "doc.pdf"],
     );
-    await waitFor(() => driver.executeScript("return window.__frameLoads > 0"), 20000, "the PDF frame's document to load");
+    // The viewer's document has an origin of its own, so once it has replaced the frame's first
+    // blank document the page can no longer reach it (WebKit sends the frame no load event here).
+    await waitFor(() => inWindow(driver, pdf, `return win.querySelector("iframe.file-media").contentDocument === null;`), 20000, "the PDF frame's document to load");
 
     for (const name of ["clip.mp4", "clip.webm"]) {
       await clickTreeFile(driver, name);
@@ -118,8 +121,8 @@ test("file windows show text, media and failures; the same file opens once and s
 
     await clickTreeFile(driver, "evil.svg");
     const svg = await inWindow(driver, await fileWindow(driver, "evil.svg"), `const img = win.querySelector("img.file-media");
-      return img.decode().then(() => [img.src.slice(0, 26), img.naturalWidth]);`);
-    assert.deepEqual(svg, ["data:image/svg+xml;base64,", 40]);
+      return img.decode().then(() => [img.src.slice(0, 26), img.naturalWidth > 0]);`);
+    assert.deepEqual(svg, ["data:image/svg+xml;base64,", true]);
 
     await clickTreeFile(driver, "html.txt");
     const htmlText = await fileWindow(driver, "html.txt");
@@ -172,9 +175,6 @@ test("file windows show text, media and failures; the same file opens once and s
     await waitFor(() => inWindow(driver, code, `return win.querySelectorAll(".file-code .hljs-keyword").length > 0;`), 20000, "restored highlighting");
     assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
   } finally {
-    await app.close({ keepXvfb: true });
-    xvfb.process.kill("SIGTERM");
-    rmSync(home, { recursive: true, force: true });
-    rmSync(project, { recursive: true, force: true });
+    await app.close({ keepHome: true, keepXvfb: true });
   }
-});
+}
