@@ -95,6 +95,12 @@ export class OutputLog {
     return { lines, text: lines.join("\n") };
   }
 
+  /** Drops everything held for the session: its lines, its tail and its unconverted chunks. */
+  remove(sessionId: string): void {
+    this.records.delete(sessionId);
+    this.unread.delete(sessionId);
+  }
+
   clear(): void {
     this.records.clear();
     this.unread.clear();

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   OUTPUT_CAP,
   ensureOutputListener,
+  forgetSessionOutput,
   observeOutput,
   readRecentOutput,
   registerTerminalOutput,
@@ -315,5 +316,68 @@ describe("output observers", () => {
       [ID, "\x1b]0;t\x07a"],
       ["other", "b\x07"],
     ]);
+  });
+});
+
+describe("forgetting a closed session's output", () => {
+  it.each([
+    ["pending output of a session without a window", [{ emit: "early" }] as Step[]],
+    ["the unwritten buffer and pending frame of a shown window", ["register", { emit: "unwritten" }] as Step[]],
+    ["the buffer of a held window", ["register", "pause", { emit: "held" }] as Step[]],
+  ])("frees %s, and drops later output", (_name, steps) => {
+    const term = fakeTerm();
+    for (const step of steps) {
+      if (typeof step === "object") emit(ID, step.emit);
+      else if (step === "register") registerTerminalOutput(ID, term);
+      else if (step === "pause") setOutputPaused(ID, true);
+    }
+    forgetSessionOutput(ID);
+    expect(frames.pending).toBe(0);
+    emit(ID, "late\r\n");
+    const next = fakeTerm();
+    registerTerminalOutput(ID, next);
+    frames.runFrame();
+    expect([term.writes, next.writes]).toEqual([[], []]);
+  });
+
+  it("frees the session's log, converted lines and held chunks alike, and logs nothing after", () => {
+    emit(ID, "line one\r\n".repeat(3000));
+    expect(readRecentOutput(ID).lines).toHaveLength(50);
+    emit(ID, "held chunk\r\n");
+    forgetSessionOutput(ID);
+    expect(readRecentOutput(ID)).toEqual({ lines: [], text: "" });
+    emit(ID, "late\r\n");
+    expect(readRecentOutput(ID)).toEqual({ lines: [], text: "" });
+  });
+
+  it("leaves other sessions alone", () => {
+    const other = fakeTerm();
+    registerTerminalOutput("other", other);
+    emit("other", "kept\r\n");
+    emit("no-window", "waiting");
+    forgetSessionOutput(ID);
+    frames.runFrame();
+    const late = fakeTerm();
+    registerTerminalOutput("no-window", late);
+    frames.runFrame();
+    expect([other.writes, late.writes, readRecentOutput("other").lines]).toEqual([["kept\r\n"], ["waiting"], ["kept"]]);
+  });
+
+  it("stops the wait for room of output bound for the closed window", async () => {
+    registerTerminalOutput(ID, { write: () => {} });
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    const wait = waitForOutputRoom("terminal:data", { id: ID, data: "y" })!;
+    let done = false;
+    void wait.then(() => (done = true));
+    forgetSessionOutput(ID);
+    await Promise.resolve();
+    expect(done).toBe(true);
+  });
+
+  it("remembers only the newest closed sessions, so the list of them stays bounded", () => {
+    for (let i = 0; i <= 1024; i++) forgetSessionOutput(`closed-${i}`);
+    emit("closed-0", "first is forgotten\r\n");
+    emit("closed-1", "second is still dropped\r\n");
+    expect([readRecentOutput("closed-0").lines, readRecentOutput("closed-1").lines]).toEqual([["first is forgotten"], []]);
   });
 });

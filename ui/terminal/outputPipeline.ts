@@ -53,6 +53,12 @@ const registry = new Map<string, RegistryEntry>();
 /** Output for sessions without an emulator yet (or any more). */
 const pendingOutput = new Map<string, CappedText>();
 const outputLog = new OutputLog();
+/**
+ * Sessions closed by the page, whose late output (still in flight when the shell was hung up)
+ * is dropped. Only the newest are remembered: output for a closed session stops soon after.
+ */
+const closedSessions = new Set<string>();
+const CLOSED_SESSIONS_KEPT = 1024;
 /** Output waiting for room in its shown window. */
 let roomWaiters: { sessionId: string; length: number; resolve: () => void }[] = [];
 /** Page code that watches every session's raw output as it arrives. */
@@ -67,6 +73,7 @@ function addLog(message: string): void {
 
 function handleTerminalData({ id, data }: TerminalDataPayload): void {
   addLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
+  if (closedSessions.has(id)) return;
   outputLog.append(id, data);
   for (const observe of outputObservers) observe(id, data);
   const entry = registry.get(id);
@@ -169,6 +176,19 @@ export function unregisterTerminalOutput(sessionId: string): void {
   notifyRoom();
 }
 
+/**
+ * Frees everything the page holds for a session whose window was closed: its emulator entry,
+ * unwritten buffer, pending output and log. Output that still arrives for it is dropped.
+ */
+export function forgetSessionOutput(sessionId: string): void {
+  unregisterTerminalOutput(sessionId);
+  pendingOutput.delete(sessionId);
+  outputLog.remove(sessionId);
+  closedSessions.delete(sessionId);
+  closedSessions.add(sessionId);
+  if (closedSessions.size > CLOSED_SESSIONS_KEPT) closedSessions.delete(closedSessions.values().next().value!);
+}
+
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
 export function setOutputPaused(sessionId: string, paused: boolean): void {
   const entry = registry.get(sessionId);
@@ -200,6 +220,7 @@ export function resetOutputPipeline(): void {
   registry.clear();
   pendingOutput.clear();
   outputLog.clear();
+  closedSessions.clear();
   unsubscribe?.();
   unsubscribe = null;
   roomWaiters = [];

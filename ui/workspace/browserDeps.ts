@@ -1,7 +1,8 @@
 import { invoke } from "../bridge";
+import { forgetSessionOutput } from "../terminal/outputPipeline";
 import type { WorkspaceDeps } from "./workspace";
 
-/** The workspace's real surroundings in the page: the core bridge, clock, timers and UUIDs. */
+/** The workspace's real surroundings in the page: the core bridge, clock, timers, UUIDs and terminal output. */
 export function browserWorkspaceDeps(): WorkspaceDeps {
   return {
     invoke,
@@ -10,5 +11,6 @@ export function browserWorkspaceDeps(): WorkspaceDeps {
     clearTimer: (handle) => window.clearTimeout(handle as number),
     uuid: () => crypto.randomUUID(),
     log: (message) => window.__addLog?.(message),
+    sessionClosed: forgetSessionOutput,
   };
 }

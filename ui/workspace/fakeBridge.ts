@@ -32,6 +32,7 @@ export function makeWorkspace(
   bridge: { invoke: Invoke },
   restoredWindows?: (w: readonly WindowRecord[]) => void,
   log: (message: string) => void = () => {},
+  sessionClosed: (sessionId: string) => void = () => {},
 ) {
   let uuids = 0;
   return new Workspace({
@@ -41,6 +42,7 @@ export function makeWorkspace(
     clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     uuid: () => `uuid-${++uuids}`,
     log,
+    sessionClosed,
     restoredWindows,
   });
 }

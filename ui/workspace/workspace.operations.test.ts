@@ -71,15 +71,18 @@ describe("closeWindow", () => {
     expect(ws.getState().windows.map((w) => w.id)).not.toContain(closed);
   });
 
-  it("closes a terminal's session, and sends nothing for a file window", async () => {
+  it("closes a terminal's session and has its page output freed, and does neither for a file window", async () => {
     const bridge = fakeBridge();
-    const ws = makeWorkspace(bridge);
+    const freed: string[] = [];
+    const ws = makeWorkspace(bridge, undefined, undefined, (sessionId) => freed.push(sessionId));
     await ws.spawnTerminal(0, 0);
     ws.openFileWindow("/x/a.md");
     ws.closeWindow("uuid-1");
     expect(bridge.argsOf("close_session")).toEqual([]);
+    expect(freed).toEqual([]);
     ws.closeWindow("session-1");
     expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }]);
+    expect(freed).toEqual(["session-1"]);
     expect(ws.getState().windows).toEqual([]);
   });
 

@@ -139,15 +139,17 @@ describe("restoring a stored layout", () => {
     expect(bridge.argsOf("create_session")).toHaveLength(1);
   });
 
-  it("closes the sessions of the terminal windows a restore replaces", async () => {
+  it("closes the sessions of the terminal windows a restore replaces, and has their page output freed", async () => {
     const bridge = fakeBridge({ load_canvas_state: () => storedDoc([{ type: "terminal" }]) });
-    const ws = makeWorkspace(bridge);
+    const freed: string[] = [];
+    const ws = makeWorkspace(bridge, undefined, undefined, (sessionId) => freed.push(sessionId));
     await ws.spawnTerminal(0, 0);
     await ws.spawnTerminal(0, 0);
     ws.openFileWindow("/p/a.md");
     ws.setProjectPath("/p");
     await settle();
     expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }, { id: "session-2" }]);
+    expect(freed).toEqual(["session-1", "session-2"]);
     expect(ws.getState().windows.map((w) => w.type === "terminal" && w.sessionId)).toEqual(["session-3"]);
   });
 });

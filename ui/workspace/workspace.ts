@@ -39,6 +39,8 @@ export interface WorkspaceDeps {
   uuid: () => string;
   /** The page-wide log line (forwarded to the core's standard output). */
   log: (message: string) => void;
+  /** Told of every session the workspace closes, so the page frees what it holds for it. */
+  sessionClosed: (sessionId: string) => void;
   /** Told of every restored window list once it is on the canvas. */
   restoredWindows?: (windows: readonly WindowRecord[]) => void;
 }
@@ -303,6 +305,7 @@ export class Workspace {
   }
 
   private closeSession(sessionId: string): void {
+    this.deps.sessionClosed(sessionId);
     this.deps.invoke("close_session", { id: sessionId }).catch((error) => console.error("close session failed", error));
   }
 
