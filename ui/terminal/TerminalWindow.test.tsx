@@ -348,6 +348,22 @@ describe("TerminalWindow gestures", () => {
   });
 });
 
+describe("TerminalWindow keyboard focus on a focus request", () => {
+  // The workspace's focusWindow raises the window to a new z even when it is already active.
+  it.each([
+    { name: "an active window raised again takes keyboard focus", active: true, change: { z: 12 }, focuses: 1 },
+    { name: "an inactive window raised does not", active: false, change: { z: 12 }, focuses: 0 },
+    { name: "moving the active window does not ask again", active: true, change: { x: 300 }, focuses: 0 },
+  ])("$name", async ({ active, change, focuses }) => {
+    await mount(makeProps({ active }));
+    // Past the mount's own focus on the next turn.
+    await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+    const focus = vi.spyOn(emulators[0].term, "focus");
+    await mount(makeProps({ active, win: { ...WIN, ...change } }));
+    expect(focus).toHaveBeenCalledTimes(focuses);
+  });
+});
+
 describe("TerminalWindow rename", () => {
   it.each([
     { answer: "  build box  ", renamed: [["w1", "build box"]] },

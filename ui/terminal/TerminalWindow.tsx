@@ -115,8 +115,13 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   useEffect(() => {
     if (!sessionId) return;
     setOutputPaused(sessionId, !active);
-    if (active) termRef.current?.focus();
   }, [active, sessionId]);
+
+  // Focusing a window always raises it to a new z, also when it is already the active one
+  // (e.g. its sessions-list row was clicked), so a new z asks for keyboard focus too.
+  useEffect(() => {
+    if (sessionId && active) termRef.current?.focus();
+  }, [active, sessionId, win.z]);
 
   const focusEmulator = () => termRef.current?.focus();
 
