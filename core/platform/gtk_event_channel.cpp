@@ -11,16 +11,9 @@ namespace {
 constexpr size_t kBatchBytes = 256 << 10;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
-constexpr size_t kQueueLimitBytes = 16 << 20;
-
-// The page may answer with a promise: the next batch waits until it has caught up.
-constexpr const char* kDeliverScript = "return window.__orvaneDeliver ? window.__orvaneDeliver(batch) : undefined;";
-
-void delete_string(gpointer data) { delete static_cast<std::string*>(data); }
+constexpr size_t kQueueLimitBytes = 4 << 20;
 
 }  // namespace
-
-EventChannel::EventChannel(WebKitWebView* view) : view_(view) { g_object_ref(view_); }
 
 EventChannel::~EventChannel() {
     {
@@ -28,7 +21,7 @@ EventChannel::~EventChannel() {
         closed_ = true;
     }
     drained_.notify_all();
-    g_object_unref(view_);
+    if (pull_ != nullptr) answer_with("[]");
 }
 
 std::optional<std::string> EventChannel::emit(std::string_view name, std::string payload_json) {
@@ -56,47 +49,50 @@ std::optional<std::string> EventChannel::emit(std::string_view name, std::string
     return std::nullopt;
 }
 
+void EventChannel::pull(WebKitScriptMessageReply* reply, JSCContext* context) {
+    if (pull_ != nullptr) answer_with("[]");
+    pull_ = webkit_script_message_reply_ref(reply);
+    pull_context_ = JSC_CONTEXT(g_object_ref(context));
+    answer_pull();
+}
+
 gboolean EventChannel::on_idle(gpointer self) {
-    static_cast<EventChannel*>(self)->deliver_next();
+    auto* channel = static_cast<EventChannel*>(self);
+    {
+        std::lock_guard lock(channel->mutex_);
+        channel->scheduled_ = false;
+    }
+    channel->answer_pull();
     return G_SOURCE_REMOVE;
 }
 
-void EventChannel::deliver_next() {
-    auto* batch = new std::string("[");
+void EventChannel::answer_pull() {
+    if (pull_ == nullptr) return;
+    std::string batch = "[";
     {
         std::lock_guard lock(mutex_);
-        if (queue_.empty()) {
-            scheduled_ = false;
-            delete batch;
-            return;
-        }
-        while (!queue_.empty() && batch->size() < kBatchBytes) {
-            if (batch->size() > 1) batch->push_back(',');
-            batch->append(queue_.front());
+        if (queue_.empty()) return;
+        while (!queue_.empty() && batch.size() < kBatchBytes) {
+            if (batch.size() > 1) batch.push_back(',');
+            batch.append(queue_.front());
             queued_bytes_ -= queue_.front().size();
             queue_.pop_front();
         }
     }
     drained_.notify_all();
-    batch->push_back(']');
+    batch.push_back(']');
 
-    // The batch text is handed over without a copy; the variant frees it.
-    GVariant* text = g_variant_new_from_data(G_VARIANT_TYPE_STRING, batch->c_str(), batch->size() + 1, TRUE,
-                                             delete_string, batch);
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&args, "{sv}", "batch", text);
-    webkit_web_view_call_async_javascript_function(view_, kDeliverScript, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, nullptr, &EventChannel::on_delivered, this);
+    answer_with(batch.c_str());
 }
 
-void EventChannel::on_delivered(GObject* source, GAsyncResult* result, gpointer self) {
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    // A page that is loading or reloading drops the batch; later events still flow.
-    if (value != nullptr) g_object_unref(value);
-    if (error != nullptr) g_error_free(error);
-    static_cast<EventChannel*>(self)->deliver_next();
+void EventChannel::answer_with(const char* batch) {
+    JSCValue* value = jsc_value_new_string(pull_context_, batch);
+    webkit_script_message_reply_return_value(pull_, value);
+    g_object_unref(value);
+    webkit_script_message_reply_unref(pull_);
+    g_object_unref(pull_context_);
+    pull_ = nullptr;
+    pull_context_ = nullptr;
 }
 
 }  // namespace orvane

@@ -10,31 +10,39 @@
 
 namespace orvane {
 
-// Carries core events to the page. Any thread may emit; events are queued in order and
-// delivered on the GTK main thread as JSON batches handed to one constant page function,
-// with a single delivery in flight. Scripts are never built per event (the web process
-// would keep every distinct script).
+// Carries core events to the page. Any thread may emit; events are queued in order and the
+// page pulls them as JSON batches through the shell's message handler with reply, one pull
+// at a time: a pull is answered at once when events wait, else as soon as one is emitted.
+// Scripts are never built per event (the web process would keep every distinct script), and
+// no JavaScript function is called with the batch as an argument (the app process kept about
+// 1.4 MB per MB of output passed that way).
 class EventChannel : public EventSink {
 public:
-    explicit EventChannel(WebKitWebView* view);
+    EventChannel() = default;
     ~EventChannel() override;
     EventChannel(const EventChannel&) = delete;
     EventChannel& operator=(const EventChannel&) = delete;
 
     std::optional<std::string> emit(std::string_view name, std::string payload_json) override;
 
+    // The page asks for the next batch; main thread only. The reply is a JSON array text of
+    // `["name",payload]` entries. A new pull replaces an unanswered one (a reloaded page).
+    void pull(WebKitScriptMessageReply* reply, JSCContext* context);
+
 private:
     static gboolean on_idle(gpointer self);
-    static void on_delivered(GObject* source, GAsyncResult* result, gpointer self);
-    void deliver_next();  // main thread only
+    void answer_pull();                   // main thread only
+    void answer_with(const char* batch);  // main thread only; a pull must be waiting
 
-    WebKitWebView* view_;
     std::mutex mutex_;
     std::condition_variable drained_;
     std::deque<std::string> queue_;  // one `["name",payload]` text per event
     size_t queued_bytes_ = 0;
-    bool scheduled_ = false;  // an idle callback or a delivery is pending
+    bool scheduled_ = false;  // an idle callback is pending
     bool closed_ = false;
+    // The unanswered pull, if any (main thread only).
+    WebKitScriptMessageReply* pull_ = nullptr;
+    JSCContext* pull_context_ = nullptr;
 };
 
 }  // namespace orvane

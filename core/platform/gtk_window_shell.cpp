@@ -17,7 +17,7 @@ namespace orvane {
 namespace {
 
 constexpr const char* kCommandChannel = "orvane";     // {cmd, args} from the page
-constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: drag, links, shortcuts
+constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: events, drag, links, shortcuts
 // Enough for every pending agent lookup and a preview read at once; more calls wait their turn.
 constexpr int kWorkerThreads = 4;
 constexpr int kWidth = 1400, kHeight = 900, kMinWidth = 1100, kMinHeight = 700;
@@ -56,8 +56,10 @@ void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply&
         webkit_script_message_reply_return_error_message(reply, result.error().c_str());
         return;
     }
+    // The value goes as JSON text for the page to parse: a JavaScript object handed over as a
+    // reply reaches the page with its keys in no particular order.
     const std::string text = to_json_text(result.value());
-    JSCValue* value = jsc_value_new_from_json(jsc_value_get_context(request), text.c_str());
+    JSCValue* value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }
@@ -121,6 +123,10 @@ struct WindowShell::State {
         }
         const Json& message = *parsed.value;
         const std::string op = message.is_object() ? message.value("op", "") : "";
+        if (op == "events") {
+            self->events->pull(reply, jsc_value_get_context(value));
+            return TRUE;
+        }
         send_reply(reply, value, self->handle_shell_op(op, message));
         return TRUE;
     }
@@ -198,7 +204,7 @@ struct WindowShell::State {
         webkit_settings_set_enable_developer_extras(settings, env_flag("ORVANE_DEV"));
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-        events = std::make_unique<EventChannel>(view);
+        events = std::make_unique<EventChannel>();
 
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), "Orvane");

@@ -2,6 +2,9 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { appBinary, launchApp } from "./harness.mjs";
 
 test("page mounts from the embedded files and logs through the bridge", async () => {
@@ -15,6 +18,36 @@ test("page mounts from the embedded files and logs through the bridge", async ()
     await app.waitForOutput("[FRONTEND] round trip\n");
   } finally {
     await app.close();
+  }
+});
+
+test("reply records reach the page with their keys in the order the core builds them", async () => {
+  const project = mkdtempSync(path.join(tmpdir(), "orvane-keys-"));
+  for (const name of ["a.txt", "b.txt", "c.txt", "d.txt"]) writeFileSync(path.join(project, name), name);
+  const app = await launchApp();
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    assert.deepEqual(await app.invoke("save_canvas_state", { projectPath: project, state: JSON.stringify({ projectPath: project, lastUsed: 1 }) }), { ok: null });
+    // The keys are read in the page, as the page's transport decodes a reply (arrays keep
+    // their order on the way back through the driver; objects do not).
+    const keysOf = (cmd, args) =>
+      app.driver.executeAsyncScript(
+        `const [cmd, args, done] = arguments;
+         window.webkit.messageHandlers.orvane.postMessage({ cmd, args }).then((reply) => {
+           const records = typeof reply === "string" ? JSON.parse(reply) : reply;
+           done(records.map((record) => Object.keys(record)));
+         }, (err) => done(String(err)));`,
+        cmd,
+        args,
+      );
+    // The order was lost at random, so each command is asked several times.
+    for (let round = 0; round < 5; round++) {
+      assert.deepEqual(await keysOf("list_saved_projects", {}), [["path", "name", "last_used"]]);
+      assert.deepEqual(await keysOf("list_dir", { path: project }), Array(4).fill(["name", "path", "is_dir", "size", "modified"]));
+    }
+  } finally {
+    await app.close();
+    rmSync(project, { recursive: true, force: true });
   }
 });
 

@@ -138,15 +138,19 @@ export async function launchApp(options = {}) {
       }
       throw new Error(`app output never showed ${JSON.stringify(text)}; it was:\n${output.slice(-2000)}`);
     },
-    /** Calls a core command from the page; resolves {ok} or {err}. */
+    /**
+     * Calls a core command from the page; resolves {ok} or {err}. The reply's JSON text is
+     * parsed here: a page object handed back through the driver loses its key order.
+     */
     async invoke(cmd, args = {}) {
-      return driver.executeAsyncScript(
+      const { text, err } = await driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          window.webkit.messageHandlers.orvane.postMessage({ cmd: arguments[0], args: arguments[1] })
-           .then((ok) => done({ ok }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
+           .then((text) => done({ text }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
         cmd,
         args,
       );
+      return err === undefined ? { ok: JSON.parse(text) } : { err };
     },
     async close({ keepHome = false, keepXvfb = false } = {}) {
       try {

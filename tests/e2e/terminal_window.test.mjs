@@ -80,6 +80,29 @@ test("a double-click on the title renames through the prompt", async () => {
   assert.equal((await terminalWindows(app.driver)).length, 1, "a double-click on the title must not open a terminal");
 });
 
+test("the strip below the emulator's last row shows the theme's background", async () => {
+  // The visible colour: the first element up from the point that paints a background.
+  const strip = await app.driver.executeScript(
+    `const root = arguments[0].querySelector(".terminal-body").shadowRoot;
+     const xterm = root.querySelector(".xterm").getBoundingClientRect();
+     const screen = root.querySelector(".xterm-screen").getBoundingClientRect();
+     let element = root.elementFromPoint(xterm.left + 20, (screen.bottom + xterm.bottom) / 2);
+     while (element && getComputedStyle(element).backgroundColor === "rgba(0, 0, 0, 0)") element = element.parentElement;
+     return { height: xterm.bottom - screen.bottom, colour: element && getComputedStyle(element).backgroundColor };`,
+    win,
+  );
+  assert.ok(strip.height > 0, `the window leaves no strip below the last row: ${JSON.stringify(strip)}`);
+  assert.equal(strip.colour, "rgb(10, 11, 16)");
+});
+
+test("clicking the active window's sessions-list row gives its terminal the keyboard", async () => {
+  const row = await app.driver.findElement(By.css(".session-row.active"));
+  await row.click();
+  // Typed to whatever has the keyboard, not to a chosen element.
+  await app.driver.actions().sendKeys("echo ROW-$((40+2))", Key.ENTER).perform();
+  await waitForScreen(app.driver, win, /^ROW-42\s*$/m, "the typed command's output");
+});
+
 test("the close button removes the window", async () => {
   await (await win.findElement(By.css(".close-btn"))).click();
   await waitFor(async () => (await terminalWindows(app.driver)).length === 0, 5000, "the window to go");

@@ -1,13 +1,11 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 
-type Deliver = (batch: string) => Promise<void> | undefined;
-let deliver: Deliver;
 let transport: typeof import("./transport");
+const deliver = (batch: string) => transport.deliver(batch);
 
 beforeAll(async () => {
   vi.stubGlobal("window", {});
   transport = await import("./transport");
-  deliver = (window as unknown as { __orvaneDeliver: Deliver }).__orvaneDeliver;
 });
 
 afterEach(() => {
@@ -71,6 +69,69 @@ describe("event delivery", () => {
     await vi.advanceTimersByTimeAsync(100);
     await answer;
     expect(seen).toEqual([1, 2]);
+    stop();
+  });
+});
+
+/** A stand-in for the window shell's two message handlers, answering from `answers`. */
+function fakeShell(answers: Record<string, (message: Record<string, unknown>) => Promise<unknown>>) {
+  const posted: [string, unknown][] = [];
+  const messageHandlers = Object.fromEntries(
+    Object.entries(answers).map(([name, answer]) => [
+      name,
+      { postMessage: (message: Record<string, unknown>) => (posted.push([name, message]), answer(message)) },
+    ]),
+  );
+  (window as { webkit?: unknown }).webkit = { messageHandlers };
+  return posted;
+}
+
+describe("replies", () => {
+  afterEach(() => delete (window as { webkit?: unknown }).webkit);
+
+  it("decodes the core's JSON text, keeping the key order the core built", async () => {
+    const text = '[{"path":"/p","name":"p","last_used":3},{"name":"a","path":"/p/a","is_dir":false}]';
+    fakeShell({ orvane: async () => text });
+    const reply = (await transport.postCommand("list_saved_projects", {})) as object[];
+    expect(reply.map((record) => Object.keys(record))).toEqual([["path", "name", "last_used"], ["name", "path", "is_dir"]]);
+  });
+
+  it.each([
+    ["a message string", () => Promise.reject("no such file"), "no such file"],
+    ["an error object", () => Promise.reject(new Error("gone")), "gone"],
+  ])("rejects with the plain message for %s", async (_name, answer, message) => {
+    fakeShell({ orvane: answer });
+    await expect(transport.postCommand("read_file_text", {})).rejects.toBe(message);
+  });
+
+  it("decodes the shell's own replies as well", async () => {
+    const posted = fakeShell({ orvaneShell: async () => "true" });
+    await expect(transport.postShellMessage({ op: "shortcut.isRegistered" })).resolves.toBe(true);
+    expect(posted).toEqual([["orvaneShell", { op: "shortcut.isRegistered" }]]);
+  });
+});
+
+describe("pulling events", () => {
+  afterEach(() => delete (window as { webkit?: unknown }).webkit);
+
+  it("asks for the next batch only once the last one is taken in, and stops when the shell refuses", async () => {
+    const { seen, stop } = record();
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    let open!: () => void;
+    const held = new Promise<void>((resolve) => (open = resolve));
+    transport.setDeliveryGate((_name, payload) => (payload === 2 ? held : null));
+    const batches = [batch(["a", 1], ["b", 2]), batch(["a", 3])];
+    const posted = fakeShell({
+      orvaneShell: async () => (batches.length ? batches.shift() : Promise.reject("the page is gone")),
+    });
+    const pulling = transport.pullEvents();
+    await vi.waitFor(() => expect(seen).toEqual([1]));
+    expect(posted).toHaveLength(1);
+    open();
+    await pulling;
+    expect(seen).toEqual([1, 2, 3]);
+    expect(posted).toEqual(Array(3).fill(["orvaneShell", { op: "events" }]));
+    expect(error).toHaveBeenCalledWith("event channel closed", "the page is gone");
     stop();
   });
 });

@@ -1,5 +1,6 @@
 // The page's side of the window shell: commands go out through a WebKit message handler
-// with reply; events come in as batches handed to `__orvaneDeliver`.
+// with reply; events come in as batches the page pulls through the shell's handler, one pull
+// at a time. Replies and batches arrive as JSON text, which keeps the key order the core built.
 
 type Batch = [string, unknown][];
 type RawListener = (payload: unknown) => void;
@@ -11,7 +12,6 @@ interface ReplyHandler {
 declare global {
   interface Window {
     webkit?: { messageHandlers?: Record<string, ReplyHandler | undefined> };
-    __orvaneDeliver?: (batch: string) => Promise<void> | undefined;
   }
 }
 
@@ -70,11 +70,10 @@ function deliverFrom(events: Batch, start: number): Promise<void> | undefined {
   return undefined;
 }
 
-function deliver(batch: string): Promise<void> | undefined {
+/** Hands on one batch's events; a promise when the gate made it wait. */
+export function deliver(batch: string): Promise<void> | undefined {
   return deliverFrom(JSON.parse(batch) as Batch, 0);
 }
-
-if (typeof window !== "undefined") window.__orvaneDeliver = deliver;
 
 function handler(name: string): ReplyHandler {
   const found = typeof window !== "undefined" ? window.webkit?.messageHandlers?.[name] : undefined;
@@ -82,10 +81,16 @@ function handler(name: string): ReplyHandler {
   return found;
 }
 
+/** A reply's JSON text as its value. */
+async function parsedReply(reply: Promise<unknown>): Promise<unknown> {
+  const text = await reply;
+  return typeof text === "string" ? JSON.parse(text) : text;
+}
+
 /** Sends a command to the core; rejects with the core's plain message string. */
 export async function postCommand(cmd: string, args: Record<string, unknown>): Promise<unknown> {
   try {
-    return await handler("orvane").postMessage({ cmd, args });
+    return await parsedReply(handler("orvane").postMessage({ cmd, args }));
   } catch (error) {
     throw typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
   }
@@ -93,8 +98,28 @@ export async function postCommand(cmd: string, args: Record<string, unknown>): P
 
 /** Messages for the window shell itself (window drag, link opening); never commands. */
 export function postShellMessage(message: Record<string, unknown>): Promise<unknown> {
-  return handler("orvaneShell").postMessage(message);
+  return parsedReply(handler("orvaneShell").postMessage(message));
 }
+
+/**
+ * Pulls event batches from the window shell for the life of the page, taking each one in
+ * before asking for the next, so a flood of output is paced by the page. Stops when the shell
+ * refuses (a page outside the app).
+ */
+export async function pullEvents(): Promise<void> {
+  for (;;) {
+    let batch: unknown;
+    try {
+      batch = await handler("orvaneShell").postMessage({ op: "events" });
+    } catch (error) {
+      console.error("event channel closed", error);
+      return;
+    }
+    if (typeof batch === "string") await deliver(batch);
+  }
+}
+
+if (typeof window !== "undefined" && window.webkit?.messageHandlers?.orvaneShell) void pullEvents();
 
 export function addRawListener(name: string, listener: RawListener): () => void {
   let set = listeners.get(name);
