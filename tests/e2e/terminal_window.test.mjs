@@ -32,6 +32,21 @@ test("the terminal shows the shell's prompt and runs what is typed", async () =>
   await waitForScreen(app.driver, win, /^hello\s*$/m, "the echoed output");
 });
 
+test("the strip below the emulator's last row shows the theme's background", async () => {
+  // The visible colour: the first element up from the point that paints a background.
+  const strip = await app.driver.executeScript(
+    `const root = arguments[0].querySelector(".terminal-body").shadowRoot;
+     const xterm = root.querySelector(".xterm").getBoundingClientRect();
+     const screen = root.querySelector(".xterm-screen").getBoundingClientRect();
+     let element = root.elementFromPoint((xterm.left + xterm.right) / 2, (screen.bottom + xterm.bottom) / 2);
+     while (element && getComputedStyle(element).backgroundColor === "rgba(0, 0, 0, 0)") element = element.parentElement;
+     return { height: xterm.bottom - screen.bottom, colour: element && getComputedStyle(element).backgroundColor };`,
+    win,
+  );
+  assert.ok(strip.height > 0, `the window leaves no strip below the last row: ${JSON.stringify(strip)}`);
+  assert.equal(strip.colour, "rgb(10, 11, 16)");
+});
+
 test("resizing the window changes the terminal size the shell sees", async () => {
   await typeInto(app.driver, win, "clear; stty size", Key.ENTER);
   const first = await waitForScreen(app.driver, win, /^\d+ \d+\s*$/m, "stty output");
@@ -78,21 +93,6 @@ test("a double-click on the title renames through the prompt", async () => {
   await prompt.accept();
   await waitFor(async () => (await title.getText()) === "builds", 5000, "the new title");
   assert.equal((await terminalWindows(app.driver)).length, 1, "a double-click on the title must not open a terminal");
-});
-
-test("the strip below the emulator's last row shows the theme's background", async () => {
-  // The visible colour: the first element up from the point that paints a background.
-  const strip = await app.driver.executeScript(
-    `const root = arguments[0].querySelector(".terminal-body").shadowRoot;
-     const xterm = root.querySelector(".xterm").getBoundingClientRect();
-     const screen = root.querySelector(".xterm-screen").getBoundingClientRect();
-     let element = root.elementFromPoint(xterm.left + 20, (screen.bottom + xterm.bottom) / 2);
-     while (element && getComputedStyle(element).backgroundColor === "rgba(0, 0, 0, 0)") element = element.parentElement;
-     return { height: xterm.bottom - screen.bottom, colour: element && getComputedStyle(element).backgroundColor };`,
-    win,
-  );
-  assert.ok(strip.height > 0, `the window leaves no strip below the last row: ${JSON.stringify(strip)}`);
-  assert.equal(strip.colour, "rgb(10, 11, 16)");
 });
 
 test("clicking the active window's sessions-list row gives its terminal the keyboard", async () => {

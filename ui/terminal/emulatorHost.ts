@@ -1,8 +1,12 @@
 // Where a terminal window's emulator lives: a container in the body's own shadow root.
 import xtermStyles from "@xterm/xterm/css/xterm.css?inline";
 import emulatorStyles from "../assets/emulator.css?inline";
+import { EMULATOR_OPTIONS } from "./emulator";
 
-const STYLES = `${xtermStyles}\n${emulatorStyles}`;
+// The emulator paints its scroll area in the theme's background but leaves the viewport behind
+// it black, and the strip below the last row (the body's height is rarely whole rows) shows it.
+const VIEWPORT_STYLE = `.xterm .xterm-viewport { background-color: ${EMULATOR_OPTIONS.theme?.background}; }`;
+const STYLES = `${xtermStyles}\n${emulatorStyles}\n${VIEWPORT_STYLE}`;
 
 /**
  * The element to open an emulator into. An emulator adds style rules of its own whenever it
