@@ -94,3 +94,30 @@ test("a Ctrl-click on an https link goes to the desktop's default handler and th
     await app.close();
   }
 });
+
+test("page script sending arguments nested too deeply gets an error and the app stays up", async () => {
+  const app = await launchApp();
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    // Resolves {ok}, {err}, or {unanswered} when no reply came within 3 s.
+    const send = (depth) =>
+      app.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         let deep = [];
+         for (let i = 1; i < arguments[0]; i++) deep = [deep];
+         setTimeout(() => done({ unanswered: true }), 3000);
+         window.webkit.messageHandlers.orvane.postMessage({ cmd: "default_root", args: { x: deep } })
+           .then((ok) => done({ ok }), (err) => done({ err: String(err && err.message || err) }));`,
+        depth,
+      );
+    // The message itself is one level, its arguments a second: 254 levels of arrays fit.
+    assert.deepEqual(await send(254), { ok: app.home });
+    assert.deepEqual(await send(255), { err: "message nested deeper than 256 levels" });
+    assert.deepEqual(await send(20000), { err: "message nested deeper than 256 levels" });
+    // Past about 40000 levels WebKit's own messaging gives up before the shell sees anything.
+    await send(100000);
+    assert.deepEqual(await app.invoke("default_root"), { ok: app.home });
+  } finally {
+    await app.close();
+  }
+});
