@@ -107,7 +107,7 @@ test("page script sending arguments nested too deeply gets an error and the app 
          for (let i = 1; i < arguments[0]; i++) deep = [deep];
          setTimeout(() => done({ unanswered: true }), 3000);
          window.webkit.messageHandlers.orvane.postMessage({ cmd: "default_root", args: { x: deep } })
-           .then((ok) => done({ ok }), (err) => done({ err: String(err && err.message || err) }));`,
+           .then((text) => done({ ok: JSON.parse(text) }), (err) => done({ err: String(err && err.message || err) }));`,
         depth,
       );
     // The message itself is one level, its arguments a second: 254 levels of arrays fit.
