@@ -5,6 +5,10 @@
 
 #include "app/reply.h"
 
+// The agents' session records, read only: Claude Code (claude_lookup.cpp), Codex CLI
+// (codex_threads.cpp, codex_history.cpp) and Gemini CLI (gemini_lookup.cpp). Each call keeps
+// no state and shares nothing, so calls may run on any thread at once.
+
 namespace orvane {
 
 Reply get_codex_latest_session();

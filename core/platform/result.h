@@ -15,6 +15,8 @@ public:
     explicit operator bool() const { return value_.has_value(); }
     T& operator*() { return *value_; }
     T* operator->() { return &*value_; }
+    const T& operator*() const { return *value_; }
+    const T* operator->() const { return &*value_; }
     const std::string& error() const { return error_; }
 
 private:

@@ -13,6 +13,7 @@
 
 #include "app/log.h"
 #include "platform/directory_entries.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 #include "storage/canvas_state.h"
 #include "storage/state_fields.h"
@@ -55,12 +56,6 @@ std::string project_display_name(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool has_json_extension(std::string_view file_name) {
-    const auto dot = file_name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    return file_name.substr(dot + 1) == "json";
-}
-
 Reply list_saved_projects() {
     const PathOutcome dir = ensure_state_directory();
     if (!dir.path) return Reply::fail(dir.error);
@@ -69,7 +64,7 @@ Reply list_saved_projects() {
     std::string file_path = *dir.path + "/";
     const size_t prefix = file_path.size();
     const auto failure = for_each_directory_entry(*dir.path, [&](const char* name, int dir_fd) -> std::optional<std::string> {
-        if (!has_json_extension(name)) return std::nullopt;
+        if (file_extension(name) != "json") return std::nullopt;
         file_path.resize(prefix);
         file_path.append(name);
         TextOutcome content = read_utf8_file(file_path);

@@ -8,8 +8,4 @@ namespace orvane {
 // (the whole path when it has none; empty for a path of only "/"). Backslashes do not separate.
 std::string project_display_name(std::string_view path);
 
-// True when the file name's extension (the text after its last ".", where a leading "." alone
-// does not start one) is exactly "json".
-bool has_json_extension(std::string_view file_name);
-
 }  // namespace orvane

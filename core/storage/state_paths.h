@@ -11,10 +11,6 @@ struct PathOutcome {
     std::string error;
 };
 
-// HOME as text: "environment variable not found" when unset, "environment variable was not
-// valid unicode: \"...\"" (raw value quoted and escaped) when it is not UTF-8.
-PathOutcome home_directory();
-
 // HOME/.pinloom/state, created together with missing parents on every call.
 PathOutcome ensure_state_directory();
 
@@ -24,9 +20,5 @@ PathOutcome state_file_path(std::string_view project_path);
 
 // 64 lower-case hex digits of the unkeyed 32-byte BLAKE3 digest of `bytes`.
 std::string blake3_hex(std::string_view bytes);
-
-// `value` in double quotes with quotes, backslashes and control characters escaped and each
-// byte that is not part of valid UTF-8 written as \xHH; used to show a raw environment value.
-std::string quoted_escaped(std::string_view value);
 
 }  // namespace orvane

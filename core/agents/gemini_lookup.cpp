@@ -1,0 +1,136 @@
+// Gemini CLI's chats: the project folder whose ".project_root" names the project, then its
+// newest chat file's session id.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#include "agents/agent_commands.h"
+#include "agents/agent_files.h"
+#include "agents/record_json.h"
+#include "platform/directory_entries.h"
+#include "platform/paths.h"
+#include "platform/system_error.h"
+#include "platform/unique_fd.h"
+#include "storage/text_file.h"
+
+namespace orvane {
+namespace {
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder of `tmp` whose ".project_root" trims to `target`, the first listed; nothing when
+// none does; the system error text when `tmp` cannot be listed.
+Result<std::optional<std::string>> project_folder(const std::string& tmp, std::string_view target) {
+    std::optional<std::string> found;
+    const auto failure = for_each_directory_entry(tmp, [&](const char* name, int) -> std::optional<std::string> {
+        std::string folder = join_path(tmp, name);
+        if (!is_directory(folder)) return std::nullopt;
+        const std::string root_file = join_path(folder, ".project_root");
+        if (!has_metadata(root_file)) return std::nullopt;
+        // An unreadable or non-UTF-8 root names the empty project.
+        const TextOutcome root = read_utf8_file(root_file);
+        if (trim_trailing_slashes(root.text ? *root.text : std::string_view()) != target) return std::nullopt;
+        found = std::move(folder);
+        return std::string();  // stop the listing
+    });
+    if (failure && !found) return Result<std::optional<std::string>>::fail(*failure);
+    return Result<std::optional<std::string>>::ok(std::move(found));
+}
+
+// Whole milliseconds since the epoch; a time before it counts as 0.
+int64_t millis(const timespec& t) {
+    if (t.tv_sec < 0) return 0;
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+struct Chat {
+    std::string path;
+    bool is_log = false;  // a ".jsonl" append log, whose first line is its header
+};
+
+// The newest chat of `chats` modified at or after `min_ts_ms` when given; nothing when none
+// counts; the system error text when the folder or an entry cannot be read.
+Result<std::optional<Chat>> newest_chat(const std::string& chats, std::optional<int64_t> min_ts_ms) {
+    std::optional<Chat> chosen;
+    timespec chosen_time{};
+    const auto failure = for_each_directory_entry(chats, [&](const char* name, int dir_fd) -> std::optional<std::string> {
+        const std::string_view extension = file_extension(name);
+        if (extension != "json" && extension != "jsonl") return std::nullopt;
+        struct stat st;
+        if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return system_error_text(errno);
+        if (min_ts_ms && millis(st.st_mtim) < *min_ts_ms) return std::nullopt;
+        if (!chosen || later(st.st_mtim, chosen_time)) {
+            chosen = Chat{join_path(chats, name), extension == "jsonl"};
+            chosen_time = st.st_mtim;
+        }
+        return std::nullopt;
+    });
+    if (failure) return Result<std::optional<Chat>>::fail(*failure);
+    return Result<std::optional<Chat>>::ok(std::move(chosen));
+}
+
+// The whole file, or only up to its first line feed: a chat log grows with every message,
+// while its header is all the lookup needs.
+Result<std::string> read_chat(const Chat& chat) {
+    const UniqueFd fd(::open(chat.path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return Result<std::string>::fail(system_error_text(errno));
+    std::string bytes;
+    char piece[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Result<std::string>::fail(system_error_text(errno));
+        }
+        if (n == 0) break;
+        const std::string_view got(piece, static_cast<size_t>(n));
+        const size_t feed = chat.is_log ? got.find('\n') : std::string_view::npos;
+        bytes.append(got.substr(0, feed));
+        if (feed != std::string_view::npos) break;
+    }
+    return Result<std::string>::ok(std::move(bytes));
+}
+
+Reply latest_session(const std::string& project_path, std::optional<int64_t> min_ts_ms) {
+    const Result<std::string> home = home_dir();
+    if (!home) return Reply::fail(home.error());
+    const std::string tmp = join_path(join_path(*home, ".gemini"), "tmp");
+    if (!has_metadata(tmp)) return Reply::ok();
+
+    const Result<std::optional<std::string>> folder = project_folder(tmp, trim_trailing_slashes(project_path));
+    if (!folder) return Reply::fail(folder.error());
+    if (!*folder) return Reply::ok();
+    const std::string chats = join_path(**folder, "chats");
+    if (!has_metadata(chats)) return Reply::ok();
+
+    const Result<std::optional<Chat>> chat = newest_chat(chats, min_ts_ms);
+    if (!chat) return Reply::fail(chat.error());
+    if (!*chat) return Reply::ok();
+    const Result<std::string> content = read_chat(**chat);
+    if (!content) return Reply::fail(content.error());
+    const Result<Record> record = parse_record_or_message(*content);
+    if (!record) return Reply::fail(record.error());
+    const std::string* session_id = string_member(*record, "sessionId");
+    return Reply::ok(session_id != nullptr ? Json(*session_id) : Json(nullptr));
+}
+
+}  // namespace
+
+Reply get_gemini_latest_session(const std::string& project_path) { return latest_session(project_path, std::nullopt); }
+
+Reply get_gemini_latest_session_after(const std::string& project_path, int64_t min_ts_ms) {
+    return latest_session(project_path, min_ts_ms);
+}
+
+}  // namespace orvane
