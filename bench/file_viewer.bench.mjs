@@ -77,42 +77,44 @@ function bridgeRead(driver, command, file, maxBytes) {
 }
 
 /**
- * Opens `name` while timer ticks measure the page's stalls (WebKit has no long-task
- * observer) and output deliveries are counted.
+ * The page's longest stall while `name` opens (or, with no name, over `idleMs`), from timer
+ * and frame ticks (WebKit has no long-task observer), with the output deliveries counted.
  */
-function stallsWhileOpening(driver, name) {
+function stalls(driver, name, idleMs = 0) {
   return driver.executeAsyncScript(
-    `const [name, done] = arguments;
+    `const [name, idleMs, done] = arguments;
      const deliveries = [];
      const deliver = window.__orvaneDeliver;
      window.__orvaneDeliver = (batch) => { deliveries.push(performance.now()); return deliver(batch); };
-     let last = performance.now();
+     const start = performance.now();
+     let last = start;
      let longest = 0;
      let running = true;
-     const tick = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (running) setTimeout(tick, 0); };
+     const note = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; };
+     const tick = () => { note(); if (running) setTimeout(tick, 0); };
+     const frame = () => { note(); if (running) requestAnimationFrame(frame); };
      setTimeout(tick, 0);
-     const frame = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; if (running) requestAnimationFrame(frame); };
      requestAnimationFrame(frame);
-     const row = Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name);
-     const start = performance.now();
-     row.click();
+     const finish = () => {
+       running = false;
+       const end = performance.now();
+       window.__orvaneDeliver = deliver;
+       let gap = 0;
+       for (let i = 1; i < deliveries.length; i++) gap = Math.max(gap, deliveries[i] - deliveries[i - 1]);
+       done({ longest, ms: end - start, deliveries: deliveries.length, deliveryGap: gap });
+     };
+     if (!name) return void setTimeout(finish, idleMs);
+     Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name).click();
      const check = () => {
        const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === name);
-       if (win && win.querySelector("pre.file-code code .hljs-keyword")) {
-         // Two more frames so the highlighted block's layout and paint are counted too.
-         requestAnimationFrame(() => requestAnimationFrame(() => {
-           running = false;
-           const end = performance.now();
-           window.__orvaneDeliver = deliver;
-           const during = deliveries.filter((t) => t >= start && t <= end);
-           let gap = 0;
-           for (let i = 1; i < during.length; i++) gap = Math.max(gap, during[i] - during[i - 1]);
-           done({ longest, loadMs: end - start, deliveries: during.length, deliveryGap: gap });
-         }));
-       } else setTimeout(check, 0);
+       // Every piece of the highlighted text in place, then two frames for its layout and paint.
+       const code = win?.querySelector("pre.file-code code");
+       if (code?.querySelector(".hljs-keyword") && code.textContent.length >= 199000) requestAnimationFrame(() => requestAnimationFrame(finish));
+       else setTimeout(check, 0);
      };
      check();`,
     name,
+    idleMs,
   );
 }
 
@@ -151,19 +153,19 @@ try {
   // A terminal keeps printing while the TypeScript file opens.
   await typeInto(driver, terminal, "for i in $(seq 1 100000); do echo \"streaming line $i\"; sleep 0.005; done", Key.ENTER);
   await new Promise((resolve) => setTimeout(resolve, 1000));
-  const stalls = [];
+  const opening = [];
+  const idle = [];
   for (let run = 0; run < RUNS; run++) {
-    stalls.push(await stallsWhileOpening(driver, "module.ts"));
+    opening.push(await stalls(driver, "module.ts"));
     await closeWindow(driver, "module.ts");
-    await new Promise((resolve) => setTimeout(resolve, 300));
+    // The same span with no file opening: the terminal's and the machine's own stalls.
+    idle.push(await stalls(driver, null, opening.at(-1).ms));
   }
-  const worst = stalls.reduce((a, b) => (b.longest > a.longest ? b : a));
-  console.log(
-    `longest main-thread stall while module.ts opens with a terminal printing: ${ms(worst.longest)} (goal <= 50 ms; worst of ${RUNS}: ${stalls.map((s) => ms(s.longest)).join(", ")})`,
-  );
-  console.log(
-    `terminal output during those loads: ${stalls.map((s) => `${s.deliveries} deliveries in ${ms(s.loadMs)}, longest gap ${ms(s.deliveryGap)}`).join("; ")}`,
-  );
+  const list = (runs) => runs.map((r) => ms(r.longest)).join(", ");
+  console.log(`longest main-thread stall while module.ts opens with a terminal printing: ${ms(Math.max(...opening.map((r) => r.longest)))} (goal <= 50 ms; runs: ${list(opening)})`);
+  console.log(`  the same spans with the terminal printing and no file opening: ${list(idle)}`);
+  const output = (r) => `${r.deliveries} deliveries in ${ms(r.ms)}, longest gap ${ms(r.deliveryGap)}`;
+  console.log(`  terminal output while opening: ${opening.map(output).join("; ")}; without: ${idle.map(output).join("; ")}`);
 } finally {
   await app.close();
   rmSync(dir, { recursive: true, force: true });

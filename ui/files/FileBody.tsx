@@ -1,5 +1,9 @@
+import { useMemo } from "react";
 import type { FileKind } from "../workspace/types";
+import ChunkedText from "./ChunkedText";
 import type { FileContent } from "./loadFile";
+import { splitText } from "./textChunks";
+import { useVideoSource } from "./useVideoSource";
 
 interface FileBodyProps {
   content: FileContent;
@@ -7,20 +11,23 @@ interface FileBodyProps {
   name: string;
   /** The text is to be highlighted; `markup` is null until the highlighter has answered. */
   highlighted: boolean;
-  markup: string | null;
+  markup: string[] | null;
+}
+
+function Video({ dataUrl }: { dataUrl: string }) {
+  const src = useVideoSource(dataUrl);
+  return <video className="file-media" src={src ?? undefined} controls />;
 }
 
 function ReadyContent({ content, kind, name, highlighted, markup }: FileBodyProps) {
+  const textPieces = useMemo(() => splitText(content.text), [content.text]);
   if (kind === "image") return <img className="file-media" src={content.dataUrl} alt={name} />;
   if (kind === "pdf") return <iframe className="file-media" src={content.dataUrl} title={name} />;
-  if (kind === "video") return <video className="file-media" src={content.dataUrl} controls />;
-  if (!highlighted) return <pre className="file-text">{content.text}</pre>;
+  if (kind === "video") return <Video dataUrl={content.dataUrl} />;
+  if (!highlighted) return <ChunkedText className="file-text" pieces={textPieces} markup={false} />;
   // Until the markup arrives the same block shows the text uncoloured, so nothing reflows.
-  return (
-    <pre className="file-code">
-      {markup === null ? <code>{content.text}</code> : <code dangerouslySetInnerHTML={{ __html: markup }} />}
-    </pre>
-  );
+  if (markup === null) return <ChunkedText className="file-code" pieces={textPieces} markup={false} />;
+  return <ChunkedText className="file-code" pieces={markup} markup />;
 }
 
 export default function FileBody(props: FileBodyProps) {

@@ -10,12 +10,16 @@ vi.mock("../bridge", () => bridge);
 
 // The worker is Vite's; here the highlighter answers when a test says so.
 const highlighter = vi.hoisted(() => ({
-  requests: [] as { text: string; language: string | null; resolve: (markup: string) => void; reject: (e: Error) => void }[],
+  requests: [] as { text: string; language: string | null; resolve: (pieces: string[]) => void; reject: (e: Error) => void }[],
 }));
 vi.mock("./highlighter", () => ({
   highlightInWorker: (text: string, language: string | null) =>
-    new Promise<string>((resolve, reject) => highlighter.requests.push({ text, language, resolve, reject })),
+    new Promise<string[]>((resolve, reject) => highlighter.requests.push({ text, language, resolve, reject })),
 }));
+
+// Video bytes are decoded by a worker too; here the decoder answers at once.
+const decoder = vi.hoisted(() => ({ blobFromDataUrl: vi.fn(async (_dataUrl: string): Promise<Blob> => new Blob(["v"])) }));
+vi.mock("./dataUrlBlob", () => decoder);
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -53,7 +57,18 @@ function pointer(target: Element, type: string, clientX: number, clientY: number
   act(() => void target.dispatchEvent(event));
 }
 
+let objectUrls: string[];
+let revoked: string[];
+
 beforeEach(() => {
+  objectUrls = [];
+  revoked = [];
+  URL.createObjectURL = () => {
+    objectUrls.push(`blob:video-${objectUrls.length + 1}`);
+    return objectUrls.at(-1)!;
+  };
+  URL.revokeObjectURL = (url: string) => void revoked.push(url);
+  decoder.blobFromDataUrl.mockClear();
   highlighter.requests.length = 0;
   bridge.invoke.mockReset().mockResolvedValue("");
   host = document.body.appendChild(document.createElement("div"));
@@ -125,7 +140,7 @@ describe("FileWindow loading", () => {
     // The uncoloured text is shown in the code block while the highlighter works.
     expect(host.querySelector("pre.file-code > code")!.textContent).toBe("const a = 1;");
     expect(highlighter.requests.map((r) => [r.text, r.language])).toEqual([["const a = 1;", "typescript"]]);
-    await act(async () => highlighter.requests[0].resolve('<span class="hljs-keyword">const</span> a = 1;'));
+    await act(async () => highlighter.requests[0].resolve(['<span class="hljs-keyword">const</span> a = 1;']));
     expect(host.querySelector("pre.file-code > code .hljs-keyword")!.textContent).toBe("const");
   });
 
@@ -159,7 +174,6 @@ describe("FileWindow loading", () => {
   it.each([
     ["image", "image/png", "img.file-media", { src: "data:image/png;base64,iVBO", alt: "shot.png" }],
     ["pdf", "application/pdf", "iframe.file-media", { src: "data:application/pdf;base64,iVBO", title: "shot.png" }],
-    ["video", "video/mp4", "video.file-media", { src: "data:video/mp4;base64,iVBO", controls: "" }],
   ] as const)("shows a ready %s from a data URL", async (kind, mime, selector, attributes) => {
     bridge.invoke.mockResolvedValue("iVBO");
     await render(props({ win: { ...TS_FILE, name: "shot.png", path: "/p/shot", fileKind: kind, fileMime: mime } }));
@@ -169,6 +183,27 @@ describe("FileWindow loading", () => {
     for (const [name, value] of Object.entries(attributes)) expect(media.getAttribute(name)).toBe(value);
   });
 
+  it("plays a video from an object URL of the data URL's bytes, released when the window goes", async () => {
+    bridge.invoke.mockResolvedValue("AAAA");
+    await render(props({ win: { ...TS_FILE, name: "clip.mp4", path: "/p/clip.mp4", fileKind: "video", fileMime: "video/mp4" } }));
+    await flush();
+    expect(reads()).toEqual([["read_file_base64", { path: "/p/clip.mp4", maxBytes: 25000000 }]]);
+    expect(decoder.blobFromDataUrl.mock.calls).toEqual([["data:video/mp4;base64,AAAA"]]);
+    const video = host.querySelector("video.file-media")!;
+    expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["blob:video-1", true]);
+    act(() => root.unmount());
+    expect(revoked).toEqual(["blob:video-1"]);
+    root = createRoot(host);
+  });
+
+  it("plays the data URL itself when its bytes cannot be decoded", async () => {
+    bridge.invoke.mockResolvedValue("AAAA");
+    decoder.blobFromDataUrl.mockRejectedValueOnce(new Error("bad base64"));
+    await render(props({ win: { ...TS_FILE, path: "/p/clip.webm", fileKind: "video", fileMime: "video/webm" } }));
+    await flush();
+    expect(host.querySelector("video.file-media")!.getAttribute("src")).toBe("data:video/webm;base64,AAAA");
+  });
+
   it.each([
     ["an empty text", "", "/p/empty.txt"],
     ["a text over 200000 characters", "<b>x</b>".repeat(25001), "/p/big.log"],
@@ -176,11 +211,28 @@ describe("FileWindow loading", () => {
     bridge.invoke.mockResolvedValue(text);
     await render(props({ win: { ...TS_FILE, path } }));
     await flush();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50))); // the later pieces
     const block = host.querySelector("pre.file-text")!;
     expect(block.textContent).toBe(text);
-    expect(block.children.length).toBe(0);
+    // Only the text's pieces, each holding nothing but text.
+    const elements = Array.from(block.querySelectorAll("*"));
+    expect(elements.every((e) => e.className === "file-chunk" && e.children.length === 0)).toBe(true);
     expect(host.querySelector(".file-code")).toBeNull();
     expect(highlighter.requests).toEqual([]);
+  });
+
+  it("adds a long highlighted text in pieces over several tasks, all in one code element", async () => {
+    bridge.invoke.mockResolvedValue("x");
+    await render(props());
+    await flush();
+    const pieces = Array.from({ length: 12 }, (_, i) => `<span class="hljs-number">${i}</span>${"y".repeat(16000)}\n`);
+    await act(async () => highlighter.requests[0].resolve(pieces));
+    const shownAtOnce = host.querySelectorAll(".file-code code > .file-chunk").length;
+    expect(shownAtOnce).toBeGreaterThan(0);
+    expect(shownAtOnce).toBeLessThan(12);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(host.querySelectorAll("pre.file-code").length).toBe(1);
+    expect(Array.from(host.querySelectorAll(".file-code code .hljs-number")).map((e) => e.textContent).join(",")).toBe("0,1,2,3,4,5,6,7,8,9,10,11");
   });
 
   it("shows markup in the text literally while the highlighter works", async () => {
@@ -242,9 +294,10 @@ describe("FileWindow stale loads apply nothing", () => {
     await flush();
     await render(props({ win: OTHER }));
     await flush();
-    await act(async () => highlighter.requests[0].resolve('<span class="hljs-string">first</span>'));
-    expect(host.querySelector(".file-code code")!.innerHTML).toBe("second text");
-    await act(async () => highlighter.requests[1].resolve('<span class="hljs-title">second</span>'));
+    await act(async () => highlighter.requests[0].resolve(['<span class="hljs-string">first</span>']));
+    expect(host.querySelector(".file-code code")!.textContent).toBe("second text");
+    expect(host.querySelector(".file-code .hljs-string")).toBeNull();
+    await act(async () => highlighter.requests[1].resolve(['<span class="hljs-title">second</span>']));
     expect(host.querySelector(".file-code code .hljs-title")!.textContent).toBe("second");
   });
 });

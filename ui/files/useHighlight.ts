@@ -3,18 +3,18 @@ import { highlightInWorker } from "./highlighter";
 import { languageForPath } from "./languageMap";
 
 /**
- * The highlighter's markup for `text`, or null while it is being made (or when `wanted` is
- * false). Markup made for an earlier text or path is never returned.
+ * The highlighter's markup for `text` in pieces, or null while it is being made (or when
+ * `wanted` is false). Markup made for an earlier text or path is never returned.
  */
-export function useHighlight(wanted: boolean, text: string, path: string): string | null {
-  const [result, setResult] = useState<{ text: string; path: string; markup: string } | null>(null);
+export function useHighlight(wanted: boolean, text: string, path: string): string[] | null {
+  const [result, setResult] = useState<{ text: string; path: string; pieces: string[] } | null>(null);
 
   useEffect(() => {
     if (!wanted) return;
     let current = true;
     highlightInWorker(text, languageForPath(path)).then(
-      (markup) => {
-        if (current) setResult({ text, path, markup });
+      (pieces) => {
+        if (current) setResult({ text, path, pieces });
       },
       // Without a worker the text stays readable, only uncoloured.
       () => {},
@@ -24,5 +24,5 @@ export function useHighlight(wanted: boolean, text: string, path: string): strin
     };
   }, [wanted, text, path]);
 
-  return wanted && result?.text === text && result.path === path ? result.markup : null;
+  return wanted && result?.text === text && result.path === path ? result.pieces : null;
 }

@@ -1,7 +1,0 @@
-export interface HighlightRequest {
-  id: number;
-  text: string;
-  language: string | null;
-}
-
-export type HighlightReply = { id: number; markup: string } | { id: number; error: string };
