@@ -1,0 +1,22 @@
+// The fake agents of ./fake_agents, copied into a fresh folder that a test puts first on PATH.
+import { chmodSync, copyFileSync, mkdtempSync, readdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const sources = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake_agents");
+
+/** Writes `claude`, `codex` and `gemini` (and their shared helpers) into a new folder; returns it. */
+export function writeFakeAgents() {
+  const bin = mkdtempSync(path.join(tmpdir(), "orvane-fake-agents-"));
+  for (const name of readdirSync(sources)) {
+    copyFileSync(path.join(sources, name), path.join(bin, name));
+    chmodSync(path.join(bin, name), 0o755);
+  }
+  return bin;
+}
+
+/** The environment that puts the fake agents first on PATH. */
+export function fakeAgentEnv(bin) {
+  return { PATH: `${bin}:${process.env.PATH}` };
+}
