@@ -1,7 +1,5 @@
 // read_file_base64 of a 25 MB file through orvane-headless, from writing the request line to
 // reading the whole reply line, next to `base64 -w0` of the same file read through a pipe.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,43 +11,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
+#include "child_process.h"
 #include "timing.h"
 
 namespace {
 
 constexpr size_t kFileBytes = 25000000;
 constexpr int kRounds = 7;
-
-struct Child {
-    pid_t pid = -1;
-    int in = -1;   // its stdin, or -1
-    int out = -1;  // its stdout
-};
-
-Child spawn(const std::vector<const char*>& argv, bool with_stdin) {
-    int to[2] = {-1, -1}, from[2];
-    if (with_stdin) (void)!::pipe2(to, O_CLOEXEC);
-    (void)!::pipe2(from, O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (with_stdin) posix_spawn_file_actions_adddup2(&actions, to[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, from[1], 1);
-    Child child;
-    std::vector<char*> args;
-    for (const char* a : argv) args.push_back(const_cast<char*>(a));
-    args.push_back(nullptr);
-    posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (with_stdin) {
-        ::close(to[0]);
-        child.in = to[1];
-    }
-    ::close(from[1]);
-    child.out = from[0];
-    return child;
-}
 
 // Reads one reply line; the driver answers one line per request, so nothing follows it.
 std::string read_line(int fd) {

@@ -13,7 +13,8 @@
 namespace orvane {
 
 Result<std::string> read_file_tail(const std::string& path, uint64_t max_bytes) {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without blocking: a named pipe in the file's place must not hold the call.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return Result<std::string>::fail(system_error_text(errno));
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return Result<std::string>::fail(system_error_text(errno));

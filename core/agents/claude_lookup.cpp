@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
@@ -22,10 +23,37 @@ int64_t entry_millis(const Record& entry) {
     return t < kLowest ? std::numeric_limits<int64_t>::min() : t * 1000;
 }
 
-// Without a backslash every string in the line stands there as it decodes, so a project that
-// trims to `target` leaves `target` in the raw line: lines without it need no parsing.
+// Whether `line` can be an entry of the project, decided without parsing it: a matching line
+// holds a string literal that decodes, trailing '/' removed, to `target`. Most lines have no
+// escapes, so the decoded target stands in them as it is; in lines with escapes, each literal
+// is decoded (one with a \u escape counts as a possible match). Valid JSON has strings only
+// between unescaped quotes, so the scan sees each of them; invalid lines are parsed and fail.
 bool may_name_project(std::string_view line, std::string_view target) {
-    return line.find('\\') != std::string_view::npos || line.find(target) != std::string_view::npos;
+    if (target.empty()) return true;  // a line without a project string names the empty one
+    if (line.find('\\') == std::string_view::npos) return line.find(target) != std::string_view::npos;
+    std::string decoded;
+    for (size_t i = line.find('"'); i != std::string_view::npos; i = line.find('"', i + 1)) {
+        decoded.clear();
+        bool undecoded = false;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] != '\\') {
+                decoded += line[i];
+                continue;
+            }
+            if (++i == line.size()) break;
+            switch (line[i]) {
+                case 'b': decoded += '\b'; break;
+                case 'f': decoded += '\f'; break;
+                case 'n': decoded += '\n'; break;
+                case 'r': decoded += '\r'; break;
+                case 't': decoded += '\t'; break;
+                case '"': case '\\': case '/': decoded += line[i]; break;
+                default: undecoded = true;
+            }
+        }
+        if (i >= line.size() || undecoded || trim_trailing_slashes(decoded) == target) return true;
+    }
+    return false;
 }
 
 Reply latest_session(const std::string& project_path, std::optional<int64_t> min_ts_ms) {

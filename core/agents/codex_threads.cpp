@@ -100,6 +100,9 @@ Json thread_record(std::string id, int64_t created_at, std::string cwd) {
 // The query on a read-only connection of its own, closed before the reply: the agent owns the
 // file and may be writing it; a lock held longer than the busy timeout fails the call.
 Reply query_threads(const std::string& database_path, const std::string& cwd, int64_t min_ts_ms, uint64_t limit) {
+    // Opening a named pipe would block; only a regular file can be a database.
+    struct stat st;
+    if (::stat(database_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Reply::fail(sqlite3_errstr(SQLITE_CANTOPEN));
     sqlite3* opened = nullptr;
     const int open_status = sqlite3_open_v2(database_path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
     const Database db(opened);

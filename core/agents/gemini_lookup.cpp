@@ -11,33 +11,47 @@
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
 #include "agents/record_json.h"
+#include "app/text.h"
 #include "platform/directory_entries.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/unique_fd.h"
-#include "storage/text_file.h"
 
 namespace orvane {
 namespace {
 
-bool is_directory(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// The content of ".project_root" in the entry `folder` of the open tmp folder: nothing when the
+// entry is no folder (links followed) or has no such file, the empty text when the file cannot
+// be read or is not UTF-8. Opening "folder/.project_root" tests both at once: it resolves only
+// through a folder. Opened without blocking, so a named pipe cannot hold the call.
+std::optional<std::string> project_root_of(int tmp_fd, const char* folder) {
+    const std::string relative = std::string(folder) + "/.project_root";
+    const UniqueFd fd(::openat(tmp_fd, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
+        struct stat st;
+        if (::fstatat(tmp_fd, relative.c_str(), &st, 0) != 0) return std::nullopt;
+        return std::string();
+    }
+    std::string text;
+    char piece[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), piece, sizeof piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::string();
+        if (n == 0) break;
+        text.append(piece, static_cast<size_t>(n));
+    }
+    return is_valid_utf8(text) ? text : std::string();
 }
 
 // The folder of `tmp` whose ".project_root" trims to `target`, the first listed; nothing when
 // none does; the system error text when `tmp` cannot be listed.
 Result<std::optional<std::string>> project_folder(const std::string& tmp, std::string_view target) {
     std::optional<std::string> found;
-    const auto failure = for_each_directory_entry(tmp, [&](const char* name, int) -> std::optional<std::string> {
-        std::string folder = join_path(tmp, name);
-        if (!is_directory(folder)) return std::nullopt;
-        const std::string root_file = join_path(folder, ".project_root");
-        if (!has_metadata(root_file)) return std::nullopt;
-        // An unreadable or non-UTF-8 root names the empty project.
-        const TextOutcome root = read_utf8_file(root_file);
-        if (trim_trailing_slashes(root.text ? *root.text : std::string_view()) != target) return std::nullopt;
-        found = std::move(folder);
+    const auto failure = for_each_directory_entry(tmp, [&](const char* name, int tmp_fd) -> std::optional<std::string> {
+        const std::optional<std::string> root = project_root_of(tmp_fd, name);
+        if (!root || trim_trailing_slashes(*root) != target) return std::nullopt;
+        found = join_path(tmp, name);
         return std::string();  // stop the listing
     });
     if (failure && !found) return Result<std::optional<std::string>>::fail(*failure);
@@ -83,7 +97,7 @@ Result<std::optional<Chat>> newest_chat(const std::string& chats, std::optional<
 // The whole file, or only up to its first line feed: a chat log grows with every message,
 // while its header is all the lookup needs.
 Result<std::string> read_chat(const Chat& chat) {
-    const UniqueFd fd(::open(chat.path.c_str(), O_RDONLY | O_CLOEXEC));
+    const UniqueFd fd(::open(chat.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return Result<std::string>::fail(system_error_text(errno));
     std::string bytes;
     char piece[16384];

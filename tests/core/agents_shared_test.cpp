@@ -1,5 +1,6 @@
 // What every agent lookup shares: HOME, the bounded tail read and the path comparison rule.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -44,6 +45,22 @@ TEST_F(AgentSharedTest, EveryCommandFindsNothingInAnEmptyHome) {
     const std::string expected[] = {"ok null", "ok []", "ok []", "ok null", "ok null", "ok null", "ok null"};
     for (size_t i = 0; i < std::size(kCommands); ++i) EXPECT_EQ(outcome(kCommands[i].call()), expected[i]) << kCommands[i].name;
     EXPECT_TRUE(fs_testing::names_in(home_).empty()) << "a lookup created something";
+}
+
+// A named pipe where a record should be never holds a call: it reads as empty, or fails.
+TEST_F(AgentSharedTest, NamedPipesNeverBlock) {
+    for (const char* dir : {"/.claude", "/.codex", "/.gemini/tmp/proj/chats"}) fs_testing::make_dirs(home_ + dir);
+    for (const char* fifo : {"/.claude/history.jsonl", "/.codex/history.jsonl", "/.codex/state_5.sqlite",
+                             "/.gemini/tmp/proj/.project_root", "/.gemini/tmp/proj/chats/a.jsonl"}) {
+        ASSERT_EQ(::mkfifo((home_ + fifo).c_str(), 0644), 0) << fifo;
+    }
+    EXPECT_EQ(outcome(get_claude_latest_session("")), "ok null");
+    EXPECT_EQ(outcome(get_codex_latest_session()), "ok null");
+    EXPECT_EQ(outcome(get_codex_recent_sessions(std::nullopt)), "ok []");
+    EXPECT_EQ(outcome(get_codex_threads_after("", 0, std::nullopt)), "err unable to open database file");
+    // The pipe root reads as empty and so names the empty project; the pipe chat, without a
+    // writer, reads as empty and fails to parse.
+    EXPECT_TRUE(outcome(get_gemini_latest_session("")).starts_with("err [json.exception.parse_error"));
 }
 
 TEST_F(AgentSharedTest, ReadFileTailTakesTheLastBytes) {
