@@ -131,9 +131,12 @@ async function viewFilesThenReopen(xvfb, home, project) {
 
     await clickTreeFile(driver, "plain.log");
     const plain = await fileWindow(driver, "plain.log");
+    const plainLength = HTML_TEXT.length + 1 + 100 * 15000;
+    // A long text fills in over several tasks.
+    await waitFor(() => inWindow(driver, plain, `return win.querySelector("pre.file-text")?.textContent.length === ${plainLength};`), 20000, "all of plain.log");
     assert.deepEqual(
       await inWindow(driver, plain, `const pre = win.querySelector("pre.file-text"); return [win.querySelectorAll(".file-code, .file-body img").length, pre.textContent.length, pre.textContent.split("\\n")[0]];`),
-      [0, HTML_TEXT.length + 1 + 100 * 15000, HTML_TEXT],
+      [0, plainLength, HTML_TEXT],
     );
 
     await clickTreeFile(driver, "empty.txt");

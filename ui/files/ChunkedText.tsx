@@ -1,7 +1,7 @@
 import { useLayoutEffect, useRef } from "react";
 
 /** Roughly how much text is added to the page per task. */
-const BATCH_CHARS = 65536;
+const BATCH_CHARS = 16384;
 
 interface ChunkedTextProps {
   /** Plain text pieces, or well-formed markup pieces when `markup` is set. */

@@ -211,8 +211,10 @@ describe("FileWindow loading", () => {
     bridge.invoke.mockResolvedValue(text);
     await render(props({ win: { ...TS_FILE, path } }));
     await flush();
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50))); // the later pieces
     const block = host.querySelector("pre.file-text")!;
+    for (let tries = 0; tries < 100 && block.textContent!.length < text.length; tries++) {
+      await act(() => new Promise((resolve) => setTimeout(resolve, 10))); // the later pieces
+    }
     expect(block.textContent).toBe(text);
     // Only the text's pieces, each holding nothing but text.
     const elements = Array.from(block.querySelectorAll("*"));
@@ -230,7 +232,9 @@ describe("FileWindow loading", () => {
     const shownAtOnce = host.querySelectorAll(".file-code code > .file-chunk").length;
     expect(shownAtOnce).toBeGreaterThan(0);
     expect(shownAtOnce).toBeLessThan(12);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    for (let tries = 0; tries < 100 && host.querySelectorAll(".file-chunk").length < 12; tries++) {
+      await act(() => new Promise((resolve) => setTimeout(resolve, 10)));
+    }
     expect(host.querySelectorAll("pre.file-code").length).toBe(1);
     expect(Array.from(host.querySelectorAll(".file-code code .hljs-number")).map((e) => e.textContent).join(",")).toBe("0,1,2,3,4,5,6,7,8,9,10,11");
   });

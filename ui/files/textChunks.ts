@@ -2,8 +2,8 @@
 // screen), and the pieces are added a few at a time, so no single task holds the page up.
 
 /** A piece ends at the first line end once it holds this many lines or characters. */
-export const CHUNK_LINES = 200;
-export const CHUNK_CHARS = 16384;
+export const CHUNK_LINES = 100;
+export const CHUNK_CHARS = 8192;
 
 /** Where each piece ends: after a line end, once the piece is big enough; the text's end last. */
 function chunkEnds(text: string, lines: number, chars: number): number[] {
