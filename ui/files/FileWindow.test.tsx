@@ -51,10 +51,13 @@ const flush = () => act(async () => {});
 const body = () => host.querySelector(".file-body")!;
 const reads = () => bridge.invoke.mock.calls.filter(([cmd]) => cmd.startsWith("read_file"));
 
+let lastPointerDownPrevented = false;
+
 function pointer(target: Element, type: string, clientX: number, clientY: number) {
   const event = new MouseEvent(type, { bubbles: true, cancelable: true, clientX, clientY });
   Object.defineProperty(event, "pointerId", { value: 1 });
   act(() => void target.dispatchEvent(event));
+  if (type === "pointerdown") lastPointerDownPrevented = event.defaultPrevented;
 }
 
 let objectUrls: string[];
@@ -110,6 +113,7 @@ describe("FileWindow frame", () => {
     await render(p);
     const header = host.querySelector(".terminal-header")!;
     pointer(header, "pointerdown", 100, 100);
+    expect(lastPointerDownPrevented).toBe(true); // no text selection from a header drag
     pointer(header, "pointermove", 200, 110);
     expect(p.onMove).toHaveBeenLastCalledWith("f1", 240, 80);
     pointer(header, "pointerup", 200, 110);

@@ -92,6 +92,8 @@ export default function WindowFrame(props: WindowFrameProps) {
 
   const onHeaderPointerDown = (event: ReactPointerEvent<HTMLElement>) => {
     if ((event.target as Element).closest?.('[data-role="close"]')) return;
+    // A drag by the header must not start a text selection in the window's body.
+    event.preventDefault();
     startGesture(event, { kind: "drag", origin: gestureOrigin(event) });
     pressWindow();
   };
