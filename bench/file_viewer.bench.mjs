@@ -1,7 +1,7 @@
 // File viewer windows in the real app: click in the tree to content shown, for a 1.9 MB log,
 // a 199000-character TypeScript file and a 20 MB mp4, next to the bare read through the bridge
 // (the ceiling); and the page's longest stall while the TypeScript file opens with a terminal
-// printing output.
+// printing output, next to the same span without a file opening.
 import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -78,14 +78,11 @@ function bridgeRead(driver, command, file, maxBytes) {
 
 /**
  * The page's longest stall while `name` opens (or, with no name, over `idleMs`), from timer
- * and frame ticks (WebKit has no long-task observer), with the output deliveries counted.
+ * and frame ticks (WebKit has no long-task observer).
  */
 function stalls(driver, name, idleMs = 0) {
   return driver.executeAsyncScript(
     `const [name, idleMs, done] = arguments;
-     const deliveries = [];
-     const deliver = window.__orvaneDeliver;
-     window.__orvaneDeliver = (batch) => { deliveries.push(performance.now()); return deliver(batch); };
      const start = performance.now();
      let last = start;
      let longest = 0;
@@ -97,11 +94,7 @@ function stalls(driver, name, idleMs = 0) {
      requestAnimationFrame(frame);
      const finish = () => {
        running = false;
-       const end = performance.now();
-       window.__orvaneDeliver = deliver;
-       let gap = 0;
-       for (let i = 1; i < deliveries.length; i++) gap = Math.max(gap, deliveries[i] - deliveries[i - 1]);
-       done({ longest, ms: end - start, deliveries: deliveries.length, deliveryGap: gap });
+       done({ longest, ms: performance.now() - start });
      };
      if (!name) return void setTimeout(finish, idleMs);
      Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name).click();
@@ -164,8 +157,6 @@ try {
   const list = (runs) => runs.map((r) => ms(r.longest)).join(", ");
   console.log(`longest main-thread stall while module.ts opens with a terminal printing: ${ms(Math.max(...opening.map((r) => r.longest)))} (goal <= 50 ms; runs: ${list(opening)})`);
   console.log(`  the same spans with the terminal printing and no file opening: ${list(idle)}`);
-  const output = (r) => `${r.deliveries} deliveries in ${ms(r.ms)}, longest gap ${ms(r.deliveryGap)}`;
-  console.log(`  terminal output while opening: ${opening.map(output).join("; ")}; without: ${idle.map(output).join("; ")}`);
 } finally {
   await app.close();
   rmSync(dir, { recursive: true, force: true });
