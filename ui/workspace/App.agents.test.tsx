@@ -3,7 +3,6 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
 import type { TerminalWindowProps } from "../terminal/TerminalWindow";
-import { ensureOutputListener } from "../terminal/outputPipeline";
 import App from "./App";
 import { settle } from "./fakeBridge";
 
@@ -72,7 +71,6 @@ it("tracks agents from typed lines, marks windows that need the user, and stops 
   expect(windows.get("old")!.win.resumeSessionId).toBe("t-2");
 
   // Output and a bell from the window that is not active.
-  await ensureOutputListener();
   const dots = () => [...host.querySelectorAll(".session-row")].map((row) => row.querySelector(".attention-dot")?.className ?? "");
   await act(async () => bridge.dataHandler!({ payload: { id: "session-1", data: "working" } }));
   await act(async () => bridge.dataHandler!({ payload: { id: "session-2", data: "$ " } }));

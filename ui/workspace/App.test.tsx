@@ -13,6 +13,10 @@ vi.mock("../bridge", () => ({
     if (cmd === "list_dir") return [{ name: "notes.md", path: "/w/app/notes.md", is_dir: false }];
     return null;
   },
+  listen: async (event: string) => {
+    calls.push({ cmd: "listen", args: { event } });
+    return () => {};
+  },
 }));
 vi.mock("../terminal/TerminalWindow", () => ({
   default: ({ win }: { win: { name: string } }) => <div className="terminal-window">{win.name}</div>,
@@ -35,6 +39,8 @@ it("opens a saved project from the picker, hides the picker and fills canvas, tr
   const app = host.querySelector(".app")!;
   expect([...app.children].map((e) => e.className)).toEqual(["sidebar", "project-picker", "topbar", "zoom-float", "canvas"]);
   expect(calls).toContainEqual({ cmd: "log_frontend", args: { message: "App mounted" } });
+  // Output is listened for before any terminal exists, so a restore's first output is kept.
+  expect(calls).toContainEqual({ cmd: "listen", args: { event: "terminal:data" } });
 
   await act(async () => {
     host.querySelector<HTMLElement>(".project-item")!.click();

@@ -3,6 +3,7 @@ import { invoke } from "../bridge";
 import ProjectPicker from "../sidebar/ProjectPicker";
 import { sessionItems } from "../sidebar/sessionItems";
 import Sidebar from "../sidebar/Sidebar";
+import { ensureOutputListener } from "../terminal/outputPipeline";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
 import { browserWorkspaceDeps } from "./browserDeps";
@@ -24,6 +25,9 @@ export default function App() {
   useEffect(() => {
     installAddLog();
     window.__addLog?.("App mounted");
+    // A restore starts its shells (and types into them) before their windows mount; listening
+    // from the start keeps that first output, and the attention marks see every session.
+    ensureOutputListener().catch((error) => console.error("terminal output listener failed", error));
   }, []);
 
   useEffect(() => tracker.start(), [tracker]);
