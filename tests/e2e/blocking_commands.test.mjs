@@ -63,7 +63,7 @@ test("typing echoes while a lookup waits for a locked database", async () => {
   await typeInto(app.driver, win, "echo typed-while-waiting", Key.ENTER);
   await waitForScreen(app.driver, win, /^typed-while-waiting\s*$/m, "the echo", 4000);
   const pending = await app.driver.executeScript("return window.__lookup.ms === undefined;");
-  assert.ok(pending, "the lookup was already answered when the echo came: the test proves nothing");
+  assert.ok(pending, "the echo came only after the lookup was answered: the window waited with it");
 
   const lookup = await waitFor(() => app.driver.executeScript("return window.__lookup.ms === undefined ? null : window.__lookup;"),
     15000, "the lookup's reply");
