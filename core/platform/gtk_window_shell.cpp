@@ -51,6 +51,14 @@ ParsedJson message_json(JSCValue* value) {
     return parsed;
 }
 
+// A member the page should have sent as a string; anything else reads as empty, since page
+// script may send any shape and nothing may throw out of a GTK callback.
+std::string string_member(const Json& message, const char* key) {
+    if (!message.is_object()) return {};
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply& result) {
     if (!result.is_ok()) {
         webkit_script_message_reply_return_error_message(reply, result.error().c_str());
@@ -122,7 +130,7 @@ struct WindowShell::State {
             return TRUE;
         }
         const Json& message = *parsed.value;
-        const std::string op = message.is_object() ? message.value("op", "") : "";
+        const std::string op = string_member(message, "op");
         if (op == "events") {
             self->events->pull(reply, jsc_value_get_context(value));
             return TRUE;
@@ -133,7 +141,7 @@ struct WindowShell::State {
 
     Reply handle_shell_op(const std::string& op, const Json& message) {
         if (op == "openUrl" && link_opener) {
-            const std::string failure = open_link(message.value("url", ""));
+            const std::string failure = open_link(string_member(message, "url"));
             return failure.empty() ? Reply::ok() : Reply::fail(failure);
         }
         if (op == "startDrag") {

@@ -51,6 +51,12 @@ export async function waitForScreen(driver, win, pattern, what, timeoutMs = 1000
   }, timeoutMs, what);
 }
 
+/** A window's title. Read as text content: the driver's visible-text rule reports nothing for
+ * the title's clipped, ellipsised box, though it shows on screen. */
+export function windowTitle(driver, win) {
+  return driver.executeScript(`return arguments[0].querySelector(".terminal-title").textContent;`, win);
+}
+
 export async function typeInto(driver, win, ...keys) {
   const input = await driver.executeScript(`return (${EMULATOR_PART})(arguments[0], ".xterm-helper-textarea");`, win);
   await input.sendKeys(...keys);

@@ -4,7 +4,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp } from "./harness.mjs";
-import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox, windowTitle } from "./page.mjs";
 
 let app;
 let project;
@@ -91,7 +91,7 @@ test("a double-click on the title renames through the prompt", async () => {
   assert.equal(await prompt.getText(), "Rename session");
   await prompt.sendKeys("  builds  ");
   await prompt.accept();
-  await waitFor(async () => (await title.getText()) === "builds", 5000, "the new title");
+  await waitFor(async () => (await windowTitle(app.driver, win)) === "builds", 5000, "the new title");
   assert.equal((await terminalWindows(app.driver)).length, 1, "a double-click on the title must not open a terminal");
 });
 

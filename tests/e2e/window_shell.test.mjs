@@ -121,3 +121,25 @@ test("page script sending arguments nested too deeply gets an error and the app 
     await app.close();
   }
 });
+
+test("page script sending the shell's own messages with members of the wrong type gets an error and the app stays up", async () => {
+  const app = await launchApp();
+  try {
+    await app.waitForOutput("[FRONTEND] App mounted");
+    const send = (message) =>
+      app.driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         setTimeout(() => done({ unanswered: true }), 3000);
+         window.webkit.messageHandlers.orvaneShell.postMessage(arguments[0])
+           .then((text) => done({ ok: text }), (err) => done({ err: String(err && err.message || err) }));`,
+        message,
+      );
+    for (const message of [{ op: 5 }, { op: ["openUrl"] }, { op: "openUrl", url: 7 }, { op: "openUrl", url: { href: "https://x" } }, [1, 2]]) {
+      const reply = await send(message);
+      assert.ok(typeof reply.err === "string" && reply.err.length > 0, `${JSON.stringify(message)} -> ${JSON.stringify(reply)}`);
+    }
+    assert.deepEqual(await app.invoke("default_root"), { ok: app.home });
+  } finally {
+    await app.close();
+  }
+});

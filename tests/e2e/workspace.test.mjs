@@ -4,7 +4,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox, windowTitle } from "./page.mjs";
 
 const settle = () => new Promise((r) => setTimeout(r, 1200)); // past the 500 ms autosave
 
@@ -19,7 +19,7 @@ async function layout(driver) {
   const wins = await terminalWindows(driver);
   const out = [];
   for (const win of wins) {
-    out.push({ ...(await windowBox(driver, win)), name: await (await win.findElement(By.css(".terminal-title"))).getText() });
+    out.push({ ...(await windowBox(driver, win)), name: await windowTitle(driver, win) });
   }
   return out;
 }
