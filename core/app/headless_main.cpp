@@ -10,6 +10,7 @@
 #include "app/command_table.h"
 #include "app/json_text.h"
 #include "app/log.h"
+#include "platform/descriptor_limit.h"
 #include "sessions/session_state.h"
 
 namespace {
@@ -84,6 +85,10 @@ void handle_line(orvane::CoreServices& services, const std::string& text) {
 }  // namespace
 
 int main() {
+    // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
+    if (auto refused = orvane::raise_descriptor_limit()) {
+        std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
+    }
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;

@@ -3,10 +3,15 @@
 #include <cstdlib>
 
 #include "app/command_table.h"
+#include "platform/descriptor_limit.h"
 #include "platform/gtk_window_shell.h"
 #include "sessions/session_state.h"
 
 int main() {
+    // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
+    if (auto refused = orvane::raise_descriptor_limit()) {
+        std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
+    }
     orvane::WindowShell shell;
     shell.register_link_opener();
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });

@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/system_error.h"
@@ -81,31 +82,33 @@ int prepare_spawn(SpawnSetup& setup, const OpenedPty& pty, const ProgramLaunch& 
 
 // ---- ChildProcess
 
-void ChildProcess::kill_and_reap() {
-    if (!pidfd_.valid()) return;
-    // ESRCH: reaped already, by the output thread when it exited by itself. Any other refusal
-    // means the process may live on, so the wait below must not block.
-    const bool killed = send_signal(pidfd_.get(), SIGKILL) == 0 || errno == ESRCH;
-    siginfo_t info{};
-    const int options = killed ? WEXITED : WEXITED | WNOHANG;
-    while (::waitid(P_PIDFD, static_cast<id_t>(pidfd_.get()), &info, options) < 0 && errno == EINTR) {
+namespace {
+
+// Waits up to `grace` for the process behind `pidfd` to exit (or to be gone already).
+bool exits_within(int pidfd, std::chrono::milliseconds grace) {
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd watched{pidfd, POLLIN, 0};
+        const int rc = ::poll(&watched, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        if (rc > 0) return true;
+        if (rc == 0 || errno != EINTR) return false;
     }
 }
 
-Result<UniqueFd> ChildProcess::duplicate_handle() const { return duplicate(pidfd_.get()); }
+}  // namespace
 
-// ---- PtyWriter
-
-std::optional<std::string> PtyWriter::write_all(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_.get(), bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return system_error_text(errno);
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
+void ChildProcess::hang_up_and_reap(std::chrono::milliseconds grace) {
+    if (!pidfd_ || !pidfd_->valid()) return;
+    const int fd = pidfd_->get();
+    // ESRCH: reaped already, by the output thread when it exited by itself. Any other refusal
+    // means the process may live on, so the wait below must not block.
+    bool ends = send_signal(fd, SIGHUP) == 0 || errno == ESRCH;
+    if (!ends || !exits_within(fd, grace)) ends = send_signal(fd, SIGKILL) == 0 || errno == ESRCH;
+    siginfo_t info{};
+    const int options = ends ? WEXITED : WEXITED | WNOHANG;
+    while (::waitid(P_PIDFD, static_cast<id_t>(fd), &info, options) < 0 && errno == EINTR) {
     }
-    return std::nullopt;  // a descriptor has no user-space buffer, so there is nothing to flush
 }
 
 // ---- PtyReader
@@ -114,9 +117,9 @@ size_t PtyReader::read(std::span<char> buffer) {
     if (ended_) return 0;
     for (;;) {
         pollfd watched[3] = {
-            {released_.get(), POLLIN, 0},
+            {released_->get(), POLLIN, 0},
             {source_.get(), POLLIN, 0},
-            {child_.get(), POLLIN, 0},  // a negative fd is skipped by poll
+            {child_ ? child_->get() : -1, POLLIN, 0},  // a negative fd is skipped by poll
         };
         if (::poll(watched, 3, -1) < 0) {
             if (errno == EINTR) continue;
@@ -127,6 +130,7 @@ size_t PtyReader::read(std::span<char> buffer) {
         if (watched[1].revents != 0) {
             const ssize_t n = ::read(source_.get(), buffer.data(), buffer.size());
             if (n > 0) return static_cast<size_t>(n);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;  // the descriptor is non-blocking
             wait_for_child_or_release();  // end of file, EIO after hang-up, or any other error
             break;
         }
@@ -136,8 +140,8 @@ size_t PtyReader::read(std::span<char> buffer) {
 }
 
 void PtyReader::wait_for_child_or_release() {
-    while (child_.valid()) {
-        pollfd watched[2] = {{released_.get(), POLLIN, 0}, {child_.get(), POLLIN, 0}};
+    while (child_) {
+        pollfd watched[2] = {{released_->get(), POLLIN, 0}, {child_->get(), POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -150,7 +154,7 @@ void PtyReader::wait_for_child_or_release() {
 void PtyReader::reap_child() {
     siginfo_t info{};
     int rc;
-    while ((rc = ::waitid(P_PIDFD, static_cast<id_t>(child_.get()), &info, WEXITED | WNOHANG)) < 0 &&
+    while ((rc = ::waitid(P_PIDFD, static_cast<id_t>(child_->get()), &info, WEXITED | WNOHANG)) < 0 &&
            errno == EINTR) {
     }
     // Reaped (or reaped elsewhere): stop watching. WNOHANG with nothing to reap leaves si_pid 0.
@@ -160,36 +164,29 @@ void PtyReader::reap_child() {
 // ---- PtyMaster
 
 PtyMaster::~PtyMaster() {
-    if (released_.valid()) {
+    if (released_ && released_->valid()) {
         const uint64_t one = 1;
         // An eventfd write of 1 cannot block or fail short of counter overflow.
-        [[maybe_unused]] const ssize_t n = ::write(released_.get(), &one, sizeof one);
+        [[maybe_unused]] const ssize_t n = ::write(released_->get(), &one, sizeof one);
     }
 }
 
-std::optional<std::string> PtyMaster::resize(TerminalSize size) { return set_size(fd_.get(), size); }
+std::optional<std::string> PtyMaster::resize(TerminalSize size) { return set_size(fd_->get(), size); }
 
-Result<PtyWriter> PtyMaster::make_writer() const {
-    auto fd = duplicate(fd_.get());
-    if (!fd) return Result<PtyWriter>::fail(fd.error());
-    return Result<PtyWriter>::ok(PtyWriter(std::move(*fd)));
-}
+PtyWriter PtyMaster::make_writer(PtyInputPump& pump) const { return PtyWriter(std::make_shared<PtyInput>(fd_), pump); }
 
 Result<PtyReader> PtyMaster::make_reader(const ChildProcess& child) const {
-    auto source = duplicate(fd_.get());
+    auto source = duplicate(fd_->get());
     if (!source) return Result<PtyReader>::fail(source.error());
-    auto released = duplicate(released_.get());
-    if (!released) return Result<PtyReader>::fail(released.error());
-    auto handle = child.duplicate_handle();
-    if (!handle) return Result<PtyReader>::fail(handle.error());
-    return Result<PtyReader>::ok(PtyReader(std::move(*source), std::move(*released), std::move(*handle)));
+    return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle()));
 }
 
 // ---- opening and starting
 
 Result<OpenedPty> open_pty(TerminalSize size) {
     using R = Result<OpenedPty>;
-    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    // Non-blocking, so that input is never waited for; the reader polls before it reads.
+    UniqueFd master(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     if (!master.valid()) return R::fail(system_error_text(errno));
     if (::grantpt(master.get()) < 0 || ::unlockpt(master.get()) < 0) return R::fail(system_error_text(errno));
     char path[128];
@@ -199,7 +196,9 @@ Result<OpenedPty> open_pty(TerminalSize size) {
     if (auto refused = set_size(master.get(), size)) return R::fail(*refused);
     UniqueFd released(::eventfd(0, EFD_CLOEXEC));
     if (!released.valid()) return R::fail(system_error_text(errno));
-    return R::ok(OpenedPty{PtyMaster(std::move(master), std::move(released)), std::move(child_side), path});
+    return R::ok(OpenedPty{PtyMaster(std::make_shared<const UniqueFd>(std::move(master)),
+                                      std::make_shared<const UniqueFd>(std::move(released))),
+                            std::move(child_side), path});
 }
 
 Result<ChildProcess> start_in_terminal(const OpenedPty& pty, const ProgramLaunch& launch) {

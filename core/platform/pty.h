@@ -3,6 +3,7 @@
 // terminal or process system calls. Every descriptor it creates is close-on-exec.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pty_input.h"
 #include "platform/result.h"
 #include "platform/unique_fd.h"
 
@@ -31,36 +33,26 @@ struct ProgramLaunch {
 // A started program, held through a pidfd so that a recycled pid is never signalled or waited on.
 class ChildProcess {
 public:
-    ChildProcess(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}
+    ChildProcess(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::make_shared<const UniqueFd>(std::move(pidfd))) {}
     pid_t pid() const { return pid_; }
-    // SIGKILL to this process alone (not its group), then waits until it is reaped.
-    // A process that was already reaped, or a refused signal, is not an error.
-    void kill_and_reap();
-    // A second handle on the same process, for whoever reaps it when it exits by itself.
-    Result<UniqueFd> duplicate_handle() const;
+    // Hangs up on this process alone (not its group), as a terminal that goes away does: SIGHUP,
+    // then SIGKILL if it has not exited within `grace`, then waits until it is reaped. A process
+    // that was already reaped, or a refused signal, is not an error.
+    void hang_up_and_reap(std::chrono::milliseconds grace);
+    // The process handle, for whoever reaps it when it exits by itself.
+    const SharedFd& handle() const { return pidfd_; }
 
 private:
     pid_t pid_;
-    UniqueFd pidfd_;
-};
-
-// The input side of a terminal.
-class PtyWriter {
-public:
-    explicit PtyWriter(UniqueFd fd) : fd_(std::move(fd)) {}
-    // Writes every byte, retrying interrupted and partial writes; the system error text on failure.
-    std::optional<std::string> write_all(std::string_view bytes);
-
-private:
-    UniqueFd fd_;
+    SharedFd pidfd_;
 };
 
 // The output side of a terminal, for the one thread that reads it.
 class PtyReader {
 public:
     // `source` is read; `released` (an eventfd) wakes the reader for good once it is signalled;
-    // `child` (a pidfd, may be empty) is reaped here when the program exits by itself.
-    PtyReader(UniqueFd source, UniqueFd released, UniqueFd child)
+    // `child` (a pidfd, may be null) is reaped here when the program exits by itself.
+    PtyReader(UniqueFd source, SharedFd released, SharedFd child)
         : source_(std::move(source)), released_(std::move(released)), child_(std::move(child)) {}
     // Waits for output and reads up to buffer.size() bytes. Returns how many, or 0 once the output
     // has ended (end of file or any read error) or the terminal has been released. Output that is
@@ -73,28 +65,29 @@ private:
     void reap_child();
 
     UniqueFd source_;
-    UniqueFd released_;
-    UniqueFd child_;
+    SharedFd released_;
+    SharedFd child_;  // null once reaped
     bool ended_ = false;
 };
 
 // The controlling side of a terminal. Dropping it signals its readers to stop.
 class PtyMaster {
 public:
-    PtyMaster(UniqueFd fd, UniqueFd released) : fd_(std::move(fd)), released_(std::move(released)) {}
+    PtyMaster(SharedFd fd, SharedFd released) : fd_(std::move(fd)), released_(std::move(released)) {}
     PtyMaster(PtyMaster&&) = default;
     PtyMaster& operator=(PtyMaster&&) = delete;
     ~PtyMaster();
 
     // Sets rows and columns as given, pixel sizes 0; the system error text when refused.
     std::optional<std::string> resize(TerminalSize size);
-    Result<PtyWriter> make_writer() const;
+    // The input stream; what the terminal does not take at once is left to `pump`.
+    PtyWriter make_writer(PtyInputPump& pump) const;
     // The reader is the caller's own descriptor; `child` is reaped by it when it exits by itself.
     Result<PtyReader> make_reader(const ChildProcess& child) const;
 
 private:
-    UniqueFd fd_;
-    UniqueFd released_;
+    SharedFd fd_;  // non-blocking: shared with the writer, which must never wait
+    SharedFd released_;
 };
 
 // A freshly opened terminal: its controlling side and its child side.

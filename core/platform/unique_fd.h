@@ -1,6 +1,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 namespace orvane {
@@ -29,5 +30,8 @@ public:
 private:
     int fd_ = -1;
 };
+
+// One descriptor used by several owners, closed when the last lets go.
+using SharedFd = std::shared_ptr<const UniqueFd>;
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "sessions/session_commands.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -15,12 +16,25 @@ namespace orvane {
 namespace {
 
 constexpr TerminalSize kInitialSize{30, 120};
+// How long a hung-up shell may take to exit (passing the hang-up on to its jobs) before it is killed.
+constexpr std::chrono::milliseconds kHangUpGrace{200};
+// Input that a program has not read yet may wait up to this much; a paste beyond it is refused.
+constexpr size_t kWaitingInputLimit = 8 << 20;
 
-// A shell that started but could not be registered is killed and reaped here: released unreaped,
+// A shell that started but could not be registered is ended and reaped here: released unreaped,
 // it would die of the hang-up and stay a zombie, since nothing else would wait for it.
 Reply abandon(ChildProcess& shell, std::string message) {
-    shell.kill_and_reap();
+    shell.hang_up_and_reap(kHangUpGrace);
     return Reply::fail(std::move(message));
+}
+
+std::optional<std::string> queue_input(PtyWriter& writer, const std::string& data) {
+    const size_t waiting = writer.waiting();
+    if (waiting + data.size() > kWaitingInputLimit) {
+        return "input not sent: " + std::to_string(waiting) + " bytes already wait for the program to read them, and " +
+               std::to_string(data.size()) + " more would pass the limit of 8 MiB";
+    }
+    return writer.write(data);
 }
 
 // Runs `act` on one locked part of a session while the registry stays locked, so the session
@@ -61,17 +75,16 @@ Reply create_session(SessionState& state, EventSink& events, const std::optional
 
     auto reader = pty->master.make_reader(*child);
     if (!reader) return abandon(*child, reader.error());
-    auto writer = pty->master.make_writer();
-    if (!writer) return abandon(*child, writer.error());
+    PtyWriter writer = pty->master.make_writer(state.input_pump);
 
-    auto session = std::make_shared<TerminalSession>(std::move(pty->master), std::move(*writer), std::move(*child));
+    auto session = std::make_shared<TerminalSession>(std::move(pty->master), std::move(writer), std::move(*child));
     log_line("created session " + *id.uuid);
 
     {
         auto sessions = state.sessions.acquire();
         if (!sessions) {
             auto shell_process = session->child.acquire();
-            if (shell_process) shell_process->kill_and_reap();
+            if (shell_process) shell_process->hang_up_and_reap(kHangUpGrace);
             return Reply::fail(state.sessions.broken_message());
         }
         (*sessions)[*id.uuid] = session;
@@ -91,7 +104,7 @@ Reply create_session(SessionState& state, EventSink& events, const std::optional
 
 Reply write_session(SessionState& state, const std::string& id, const std::string& data) {
     return with_session_part(state, id, &TerminalSession::writer,
-                             [&](PtyWriter& writer) { return writer.write_all(data); });
+                             [&](PtyWriter& writer) { return queue_input(writer, data); });
 }
 
 Reply resize_session(SessionState& state, const std::string& id, uint16_t cols, uint16_t rows) {
@@ -106,6 +119,7 @@ Reply close_session(SessionState& state, const std::string& id) {
     if (found == sessions->end()) return Reply::ok();  // unknown or already closed: nothing to do
     std::shared_ptr<TerminalSession> session = std::move(found->second);
     sessions->erase(found);
+    std::optional<ChildProcess> shell;
     {
         auto child = session->child.acquire();
         if (!child) {
@@ -114,9 +128,14 @@ Reply close_session(SessionState& state, const std::string& id) {
             session.reset();
             return Reply::fail(std::move(message));
         }
-        child->kill_and_reap();
+        shell.emplace(std::move(*child));
     }
-    session.reset();  // closes the terminal and wakes the output thread, still under the registry lock
+    // The terminal goes first, as when a terminal window closes: dropping the session closes it,
+    // drops input still waiting and wakes the output thread. The system then hangs up the shell's
+    // terminal too, which ends its reads, so a shell that was just between commands and deferred
+    // the signal below still exits at once and passes the hang-up on to its jobs.
+    session.reset();
+    shell->hang_up_and_reap(kHangUpGrace);
     return Reply::ok();
 }
 

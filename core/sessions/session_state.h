@@ -29,6 +29,8 @@ using SessionMap = std::unordered_map<std::string, std::shared_ptr<TerminalSessi
 // first, then at most one lock of one session.
 class SessionState {
 public:
+    // Declared first so that it outlives the sessions, whose writers use it.
+    PtyInputPump input_pump;
     BreakableLock<SessionMap> sessions{"session lock poisoned"};
 };
 

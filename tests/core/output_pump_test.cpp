@@ -57,7 +57,7 @@ protected:
         ASSERT_EQ(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20) > 0, true);
         read_end_.reset(fds[0]);
         write_end_.reset(fds[1]);
-        released_.reset(::eventfd(0, EFD_CLOEXEC));
+        released_ = std::make_shared<const UniqueFd>(::eventfd(0, EFD_CLOEXEC));
         log_ = std::tmpfile();
         set_log_stream(log_);
     }
@@ -70,7 +70,7 @@ protected:
         ASSERT_EQ(::write(write_end_.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
     PtyReader reader() {
-        return PtyReader(std::move(read_end_), UniqueFd(::fcntl(released_.get(), F_DUPFD_CLOEXEC, 0)), UniqueFd());
+        return PtyReader(std::move(read_end_), released_, nullptr);
     }
     std::vector<std::string> log_lines() {
         std::fflush(log_);
@@ -81,7 +81,8 @@ protected:
         return lines;
     }
 
-    UniqueFd read_end_, write_end_, released_;
+    UniqueFd read_end_, write_end_;
+    SharedFd released_;
     std::FILE* log_ = nullptr;
 };
 
@@ -124,7 +125,7 @@ TEST_F(OutputPumpTest, ReleaseEndsThePumpWhileTheSourceStaysOpen) {
     ASSERT_TRUE(testing::eventually([&] { return sink.data().size() == 1; }));
 
     const uint64_t one = 1;
-    ASSERT_EQ(::write(released_.get(), &one, sizeof one), 8);
+    ASSERT_EQ(::write(released_->get(), &one, sizeof one), 8);
     ASSERT_EQ(pump.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the pump kept waiting";
     feed("after release");
     EXPECT_EQ(sink.data(), std::vector<std::string>{"first"});

@@ -92,6 +92,20 @@ inline size_t zombie_children(pid_t pid) {
 // Gone from the process table: exited and reaped (a zombie still has its entry).
 inline bool process_gone(pid_t pid) { return !proc_stat(pid).has_value(); }
 
+// The program name of `pid` (its "comm"), empty when there is no such process.
+inline std::string process_name(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+// Exited, whether or not its parent has reaped it yet (an orphan waits for init to).
+inline bool process_ended(pid_t pid) {
+    const auto stat = proc_stat(pid);
+    return !stat || stat->state == 'Z';
+}
+
 // A fresh directory removed with its contents at the end of the scope.
 class TempDir {
 public:

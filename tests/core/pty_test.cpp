@@ -1,5 +1,6 @@
 // The pseudo-terminal layer on its own: what a started program gets, and reaping.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,6 +17,8 @@ namespace orvane {
 namespace {
 
 using testing::eventually;
+
+constexpr std::chrono::milliseconds kGrace{200};
 
 std::string read_proc(pid_t pid, const char* file) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + file, std::ios::binary);
@@ -89,9 +92,9 @@ TEST(Pty, StartedProgramGetsItsOwnSessionTerminalEnvironmentAndNothingElse) {
     EXPECT_EQ(session, pid) << "a session leader";
     EXPECT_NE(tty, 0) << "with the terminal as its controlling terminal";
 
-    child->kill_and_reap();
-    EXPECT_TRUE(testing::process_gone(pid)) << "killed and reaped at once";
-    child->kill_and_reap();  // again: already reaped, not an error
+    child->hang_up_and_reap(kGrace);
+    EXPECT_TRUE(testing::process_gone(pid)) << "ended and reaped at once";
+    child->hang_up_and_reap(kGrace);  // again: already reaped, not an error
 }
 
 TEST(Pty, ProgramsThatCannotStartFailWithTheSystemErrorText) {
@@ -115,33 +118,119 @@ TEST(Pty, ProgramsThatCannotStartFailWithTheSystemErrorText) {
     EXPECT_TRUE(testing::children_of(::getpid()).empty());
 }
 
-TEST(Pty, WriterDeliversEveryByteToTheProgramSide) {
-    auto pty = open_pty({24, 80});
-    ASSERT_TRUE(pty) << pty.error();
-    termios raw{};
-    ::tcgetattr(pty->child_side.get(), &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(pty->child_side.get(), TCSANOW, &raw);
-    auto writer = pty->master.make_writer();
-    ASSERT_TRUE(writer) << writer.error();
-
-    // More than the terminal buffers at once, so the write is partial and must go on.
-    std::string sent(200000, '\0');
-    for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>('a' + i % 26);
-    auto received = std::async(std::launch::async, [&] {
+// A terminal whose program side is raw and read by nobody until the test reads it.
+struct RawTerminal {
+    OpenedPty pty;
+    static std::optional<RawTerminal> open() {
+        auto opened = open_pty({24, 80});
+        if (!opened) return std::nullopt;
+        termios raw{};
+        ::tcgetattr(opened->child_side.get(), &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(opened->child_side.get(), TCSANOW, &raw);
+        return RawTerminal{std::move(*opened)};
+    }
+    // Reads from the program side until `size` bytes have come or nothing more comes in `quiet`.
+    std::string read_program_side(size_t size, std::chrono::milliseconds quiet = std::chrono::seconds(10)) {
         std::string got;
         char buffer[4096];
-        while (got.size() < sent.size()) {
-            const ssize_t n = ::read(pty->child_side.get(), buffer, sizeof buffer);
+        while (got.size() < size) {
+            pollfd ready{pty.child_side.get(), POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(quiet.count())) <= 0) break;
+            const ssize_t n = ::read(pty.child_side.get(), buffer, sizeof buffer);
             if (n <= 0) break;
             got.append(buffer, static_cast<size_t>(n));
         }
         return got;
-    });
-    EXPECT_FALSE(writer->write_all(sent));
-    EXPECT_TRUE(writer->write_all("").has_value() == false);
-    ASSERT_EQ(received.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(received.get(), sent);
+    }
+};
+
+std::string pattern(size_t size, char first) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(first + i % 26);
+    return bytes;
+}
+
+TEST(PtyInput, WritesNeverWaitAndReachTheProgramInOrderOnceItReads) {
+    auto terminal = RawTerminal::open();
+    ASSERT_TRUE(terminal);
+    PtyInputPump pump;
+    PtyWriter writer = terminal->pty.master.make_writer(pump);
+
+    // Each is more than the terminal holds while nobody reads, so most of it waits.
+    const std::string writes[] = {pattern(300000, 'a'), "x", pattern(300000, 'A'), ""};
+    std::string expected;
+    for (const std::string& bytes : writes) {
+        auto written = std::async(std::launch::async, [&] { return writer.write(bytes); });
+        ASSERT_EQ(written.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the write waited";
+        EXPECT_FALSE(written.get());
+        expected += bytes;
+    }
+    EXPECT_GT(writer.waiting(), 0u);
+    EXPECT_LT(writer.waiting(), expected.size()) << "the terminal takes what it can at once";
+    EXPECT_EQ(terminal->read_program_side(expected.size()), expected) << "the pump wrote the rest in order";
+    EXPECT_TRUE(eventually([&] { return writer.waiting() == 0; }));
+}
+
+TEST(PtyInput, ClosingDropsWaitingInputAndTheWriterThreadEnds) {
+    const size_t threads = testing::thread_count(::getpid());
+    auto terminal = RawTerminal::open();
+    ASSERT_TRUE(terminal);
+    PtyInputPump pump;
+    {
+        PtyWriter writer = terminal->pty.master.make_writer(pump);
+        EXPECT_FALSE(writer.write(pattern(1 << 20, 'a')));
+        EXPECT_GT(writer.waiting(), 0u);
+        EXPECT_EQ(testing::thread_count(::getpid()), threads + 1) << "one thread writes what waits";
+    }
+    EXPECT_TRUE(eventually([&] { return testing::thread_count(::getpid()) == threads; }))
+        << "the writer thread runs only while input waits";
+    const std::string taken = terminal->read_program_side(1 << 20, std::chrono::milliseconds(500));
+    EXPECT_LT(taken.size(), size_t{1} << 20) << "input that waited when the writer closed was dropped";
+}
+
+TEST(PtyInput, InputForATerminalNobodyCanReadFailsInsteadOfWaitingForever) {
+    const size_t threads = testing::thread_count(::getpid());
+    auto terminal = RawTerminal::open();
+    ASSERT_TRUE(terminal);
+    PtyInputPump pump;
+    PtyWriter writer = terminal->pty.master.make_writer(pump);
+    terminal->pty.child_side.reset();  // nobody holds the program side: the terminal is hung up
+    EXPECT_FALSE(writer.write(pattern(1 << 20, 'a'))) << "accepted, as the terminal cannot tell yet";
+    EXPECT_TRUE(eventually([&] { return writer.write("x") == "Input/output error (os error 5)"; }))
+        << "later input is refused";
+    EXPECT_EQ(writer.waiting(), 0u) << "what waited was dropped";
+    EXPECT_TRUE(eventually([&] { return testing::thread_count(::getpid()) == threads; }))
+        << "the writer thread kept watching a hung-up terminal";
+}
+
+TEST(Pty, HangUpEndsTheProgramAndKillsOneThatIgnoresIt) {
+    testing::TempDir dir;
+    const std::string ignores = dir.path() + "/ignores-hangup";
+    std::ofstream(ignores) << "#!/bin/sh\ntrap '' HUP\nexec sleep 1000\n";
+    std::filesystem::permissions(ignores, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string program;
+        const char* runs_as;
+        bool waits_out_the_grace;
+    } cases[] = {{"ends at the hang-up", "cat", "cat", false}, {"ignores the hang-up", ignores, "sleep", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pty = open_pty({24, 80});
+        ASSERT_TRUE(pty) << pty.error();
+        auto child = start_in_terminal(*pty, ProgramLaunch{c.program, {"PATH=/bin:/usr/bin"}, std::nullopt});
+        ASSERT_TRUE(child) << child.error();
+        const pid_t pid = child->pid();
+        ASSERT_TRUE(eventually([&] { return read_proc(pid, "comm") == std::string(c.runs_as) + "\n"; }));
+        const auto started = std::chrono::steady_clock::now();
+        child->hang_up_and_reap(kGrace);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(testing::process_gone(pid)) << "ended and reaped";
+        if (c.waits_out_the_grace) {
+            EXPECT_GE(took, kGrace) << "killed only after the grace";
+        }
+    }
 }
 
 TEST(Pty, ReaderReapsAProgramThatExitsByItselfAndThenEnds) {
@@ -163,7 +252,7 @@ TEST(Pty, ReaderReapsAProgramThatExitsByItselfAndThenEnds) {
     ASSERT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(drained.get(), 2u) << "echo's line break, as CR LF";
     EXPECT_TRUE(testing::process_gone(pid)) << "no zombie";
-    child->kill_and_reap();  // the session's close after the reader reaped: nothing happens
+    child->hang_up_and_reap(kGrace);  // the session's close after the reader reaped: nothing happens
 }
 
 TEST(Pty, DroppingTheMasterWakesABlockedReader) {
@@ -188,7 +277,7 @@ TEST(Pty, DroppingTheMasterWakesABlockedReader) {
         PtyMaster dropped = std::move(pty->master);
     }
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the reader kept waiting";
-    child->kill_and_reap();
+    child->hang_up_and_reap(kGrace);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The session commands with real shells in real pseudo-terminals, run both in this process and
 // through orvane-headless.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -284,6 +286,131 @@ TEST_P(SessionCommands, RepeatedCreateAndCloseLeavesNothingBehind) {
     EXPECT_TRUE(eventually([&] { return open_descriptors(core) == descriptors; }))
         << open_descriptors(core).size() << " descriptors, " << descriptors.size() << " before";
     EXPECT_TRUE(children_of(core).empty()) << children_of(core).size() << " children left";
+}
+
+// A command line that sets the terminal raw and reads nothing until the file "go" appears in the
+// shell's folder (or 30 s pass), then reads `size` bytes and prints their SHA-256.
+std::string read_later_command(size_t size) {
+    return "stty raw -echo; echo RE\"\"ADY; i=0; while [ ! -e go ] && [ $i -lt 300 ]; do sleep 0.1; "
+           "i=$((i+1)); done; head -c " + std::to_string(size) + " | sha256sum\r";
+}
+
+std::string sha256_hex(const std::string& bytes) {
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+                                                bytes.size());
+    std::string hex(digest);
+    g_free(digest);
+    return hex;
+}
+
+using Clock = std::chrono::steady_clock;
+
+TEST_P(SessionCommands, InputToAProgramThatDoesNotReadWaitsWithoutBlockingCommands) {
+    const std::string id = start(Json{{"shell", "/bin/sh"}, {"cwd", home_.path()}});
+    ASSERT_TRUE(driver().write(id, "stty raw -echo; echo RE\"\"ADY; sleep 20\r").ok);
+    ASSERT_TRUE(driver().wait_for_output(id, "READY"));
+
+    // Far below the 20 s the program sleeps: the reply cannot have waited for it to read.
+    const auto written = Clock::now();
+    const CallResult paste = driver().write(id, std::string(1000000, 'p'));
+    EXPECT_TRUE(paste.ok) << paste.error;
+    EXPECT_TRUE(driver().write(id, "typed after the paste").ok);
+    EXPECT_TRUE(driver().call("resize_session", Json{{"id", id}, {"cols", 100}, {"rows", 40}}).ok);
+    EXPECT_LT(Clock::now() - written, std::chrono::seconds(5)) << "a write waited for the program";
+
+    const auto closing = Clock::now();
+    EXPECT_TRUE(driver().call("close_session", Json{{"id", id}}).ok);
+    EXPECT_LT(Clock::now() - closing, std::chrono::seconds(5)) << "close waited for the queued input";
+}
+
+TEST_P(SessionCommands, WaitingInputIsBoundedAndReachesTheProgramInOrder) {
+    const std::string id = start(Json{{"shell", "/bin/sh"}, {"cwd", home_.path()}});
+    constexpr size_t kMiB = 1 << 20;
+    std::vector<std::string> accepted;
+    for (int i = 0; i < 8; ++i) accepted.emplace_back(kMiB, static_cast<char>('a' + i));  // 8 MiB: fits
+    accepted.emplace_back("tail");  // a small write still fits after the refusal
+    size_t total = 0;
+    for (const std::string& bytes : accepted) total += bytes.size();
+    ASSERT_TRUE(driver().write(id, read_later_command(total)).ok);
+    ASSERT_TRUE(driver().wait_for_output(id, "READY"));
+
+    const auto started = Clock::now();
+    for (size_t i = 0; i < 8; ++i) {
+        const CallResult reply = driver().write(id, accepted[i]);
+        ASSERT_TRUE(reply.ok) << "MiB " << i << ": " << reply.error;
+    }
+    // The terminal itself holds far less than 1 MiB, so one more would pass 8 MiB waiting.
+    const CallResult refused = driver().write(id, std::string(kMiB, 'R'));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(std::regex_search(refused.error, std::regex("^input not sent: [0-9]+ bytes already wait for the "
+                                                            "program to read them, and 1048576 more would pass the "
+                                                            "limit of 8 MiB$")))
+        << refused.error;
+    EXPECT_TRUE(driver().write(id, accepted.back()).ok);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10)) << "the writes waited for the program";
+
+    std::string expected;
+    for (const std::string& bytes : accepted) expected += bytes;
+    std::ofstream(home_.path() + "/go") << "";
+    EXPECT_TRUE(driver().wait_for_output(id, sha256_hex(expected), std::chrono::seconds(60)))
+        << "the program did not get exactly the accepted input in order; output ends with: "
+        << driver().output_of(id).substr(driver().output_of(id).size() - 200);
+}
+
+// Closes `id` and returns how long the reply took.
+Clock::duration timed_close(SessionDriver& driver, const std::string& id) {
+    const auto closing = Clock::now();
+    EXPECT_TRUE(driver.call("close_session", Json{{"id", id}}).ok);
+    return Clock::now() - closing;
+}
+
+TEST_P(SessionCommands, CloseHangsUpSoTheShellEndsItsBackgroundJobs) {
+    const std::string id = start(Json{{"shell", "/bin/bash"}});
+    run_in_shell(id, "sleep 7777 & echo sh=$$ bg=$!");
+    const pid_t shell = wait_for_number(id, "sh");
+    const pid_t job = wait_for_number(id, "bg");
+    ASSERT_GT(shell, 0) << driver().output_of(id);
+    ASSERT_GT(job, 0) << driver().output_of(id);
+    // Until the job runs its program it has the shell's signal handlers, which take a hang-up and
+    // then lose it in the program's start.
+    ASSERT_TRUE(eventually([&] { return process_name(job) == "sleep"; }));
+
+    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2));
+    EXPECT_TRUE(process_gone(shell)) << "the shell is ended and reaped before the reply";
+    EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
+        << "the background job outlived its terminal";
+    EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
+    ::kill(job, SIGKILL);
+}
+
+TEST_P(SessionCommands, CloseKillsAShellThatIgnoresTheHangUpAfterTheGrace) {
+    const std::string id = start(Json{{"shell", "/bin/sh"}});
+    // The shell becomes a program that ignores the hang-up and never reads its terminal.
+    ASSERT_TRUE(driver().write(id, "trap '' HUP; echo sh=$$; exec sleep 7777\r").ok);
+    const pid_t shell = wait_for_number(id, "sh");
+    ASSERT_GT(shell, 0) << driver().output_of(id);
+    ASSERT_TRUE(eventually([&] { return process_name(shell) == "sleep"; }));
+
+    const Clock::duration took = timed_close(driver(), id);
+    EXPECT_GE(took, std::chrono::milliseconds(200)) << "killed before the grace was over";
+    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_TRUE(process_gone(shell)) << "killed and reaped before the reply";
+    EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
+}
+
+TEST_P(SessionCommands, EachSessionHoldsFewDescriptors) {
+    const pid_t core = driver().core_pid();
+    driver().call("close_session", Json{{"id", "warm-up"}});
+    const size_t before = open_descriptors(core).size();
+    constexpr size_t kSessions = 10;
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < kSessions; ++i) ids.push_back(driver().create(Json{{"shell", "/bin/sh"}}));
+    // The terminal, the output thread's own descriptor of it, its wake-up and the shell's pidfd.
+    const size_t per_session = (open_descriptors(core).size() - before) / kSessions;
+    EXPECT_LE(per_session, 4u) << open_descriptors(core).size() - before << " descriptors for " << kSessions
+                               << " sessions";
+    for (const std::string& id : ids) driver().call("close_session", Json{{"id", id}});
+    EXPECT_TRUE(eventually([&] { return open_descriptors(core).size() == before; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, SessionCommands, ::testing::Values(DriverKind::InProcess, DriverKind::Headless),
