@@ -98,13 +98,23 @@ bool exits_within(int pidfd, std::chrono::milliseconds grace) {
 
 }  // namespace
 
-void ChildProcess::hang_up_and_reap(std::chrono::milliseconds grace) {
-    if (!pidfd_ || !pidfd_->valid()) return;
+void ChildProcess::hang_up_and_reap(std::chrono::milliseconds grace, const std::function<void()>& release) {
+    if (!pidfd_ || !pidfd_->valid()) {
+        if (release) release();
+        return;
+    }
     const int fd = pidfd_->get();
     // ESRCH: reaped already, by the output thread when it exited by itself. Any other refusal
     // means the process may live on, so the wait below must not block.
     bool ends = send_signal(fd, SIGHUP) == 0 || errno == ESRCH;
-    if (!ends || !exits_within(fd, grace)) ends = send_signal(fd, SIGKILL) == 0 || errno == ESRCH;
+    const auto first_half = grace / 2;
+    const bool exited = ends && exits_within(fd, first_half);
+    // A shell busy with a foreground program defers the hang-up; the terminal's end then stops
+    // that program, and the shell acts on the signal it holds.
+    if (release) release();
+    if (!exited && (!ends || !exits_within(fd, grace - first_half))) {
+        ends = send_signal(fd, SIGKILL) == 0 || errno == ESRCH;
+    }
     siginfo_t info{};
     const int options = ends ? WEXITED : WEXITED | WNOHANG;
     while (::waitid(P_PIDFD, static_cast<id_t>(fd), &info, options) < 0 && errno == EINTR) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,8 +38,10 @@ public:
     pid_t pid() const { return pid_; }
     // Hangs up on this process alone (not its group), as a terminal that goes away does: SIGHUP,
     // then SIGKILL if it has not exited within `grace`, then waits until it is reaped. A process
-    // that was already reaped, or a refused signal, is not an error.
-    void hang_up_and_reap(std::chrono::milliseconds grace);
+    // that was already reaped, or a refused signal, is not an error. `release` (e.g. closing the
+    // terminal) runs once the process has exited or had half the grace to: a shell hung up while
+    // idle passes the hang-up on to its jobs, while one that first sees its terminal end just exits.
+    void hang_up_and_reap(std::chrono::milliseconds grace, const std::function<void()>& release = {});
     // The process handle, for whoever reaps it when it exits by itself.
     const SharedFd& handle() const { return pidfd_; }
 

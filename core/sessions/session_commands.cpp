@@ -130,12 +130,10 @@ Reply close_session(SessionState& state, const std::string& id) {
         }
         shell.emplace(std::move(*child));
     }
-    // The terminal goes first, as when a terminal window closes: dropping the session closes it,
-    // drops input still waiting and wakes the output thread. The system then hangs up the shell's
-    // terminal too, which ends its reads, so a shell that was just between commands and deferred
-    // the signal below still exits at once and passes the hang-up on to its jobs.
-    session.reset();
-    shell->hang_up_and_reap(kHangUpGrace);
+    // The shell is hung up before its terminal closes: a shell that first sees its terminal end
+    // exits as if told to, leaving its background jobs running. Dropping the session closes the
+    // terminal, drops input still waiting and wakes the output thread.
+    shell->hang_up_and_reap(kHangUpGrace, [&session] { session.reset(); });
     return Reply::ok();
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "process_probe.h"
 #include "session_drivers.h"
@@ -380,6 +381,21 @@ TEST_P(SessionCommands, CloseHangsUpSoTheShellEndsItsBackgroundJobs) {
     EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
         << "the background job outlived its terminal";
     EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
+    ::kill(job, SIGKILL);
+}
+
+// The usual case: the user closes a window whose shell has long been waiting at its prompt.
+TEST_P(SessionCommands, CloseOfAShellIdleAtItsPromptEndsItsBackgroundJobs) {
+    const std::string id = start(Json{{"shell", "/bin/bash"}});
+    run_in_shell(id, "sleep 7777 & echo bg=$!");
+    const pid_t job = wait_for_number(id, "bg");
+    ASSERT_GT(job, 0) << driver().output_of(id);
+    ASSERT_TRUE(eventually([&] { return process_name(job) == "sleep"; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2));
+    EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
+        << "the background job of an idle shell outlived its terminal";
     ::kill(job, SIGKILL);
 }
 
