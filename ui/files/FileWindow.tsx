@@ -1,21 +1,13 @@
 // One file from the project as a read-only window on the canvas.
 import type { FileRecord } from "../workspace/types";
-import WindowFrame from "../workspace/WindowFrame";
+import WindowFrame, { type CanvasWindowProps } from "../workspace/WindowFrame";
 import { FILE_MIN_SIZE } from "../workspace/windowGeometry";
 import FileBody from "./FileBody";
 import { shouldHighlight } from "./highlightDecision";
 import { useFileContent } from "./useFileContent";
 import { useHighlight } from "./useHighlight";
 
-export interface FileWindowProps {
-  win: FileRecord;
-  scale: number;
-  active: boolean;
-  onMove: (id: string, x: number, y: number) => void;
-  onResize: (id: string, width: number, height: number) => void;
-  onFocus: (id: string) => void;
-  onClose: (id: string) => void;
-}
+export type FileWindowProps = CanvasWindowProps<FileRecord>;
 
 export default function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
   const content = useFileContent(win.path, win.fileKind, win.fileMime);

@@ -22,17 +22,10 @@ import {
   unregisterTerminalOutput,
 } from "./outputPipeline";
 import type { TerminalRecord } from "../workspace/types";
-import WindowFrame from "../workspace/WindowFrame";
+import WindowFrame, { type CanvasWindowProps } from "../workspace/WindowFrame";
 import { TERMINAL_MIN_SIZE } from "../workspace/windowGeometry";
 
-export interface TerminalWindowProps {
-  win: TerminalRecord;
-  scale: number;
-  active: boolean;
-  onMove: (id: string, x: number, y: number) => void;
-  onResize: (id: string, width: number, height: number) => void;
-  onFocus: (id: string) => void;
-  onClose: (id: string) => void;
+export interface TerminalWindowProps extends CanvasWindowProps<TerminalRecord> {
   onRename: (id: string, name: string) => void;
   onCommand: (id: string, commandLine: string) => void;
   /** The user typed into the window after the last line they submitted. */

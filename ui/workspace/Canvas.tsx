@@ -88,6 +88,13 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
   };
 
   const { view, windows, activeId } = state;
+  const frameProps = {
+    scale: view.scale,
+    onMove: workspace.moveWindow,
+    onResize: workspace.resizeWindow,
+    onFocus: workspace.focusWindow,
+    onClose: workspace.closeWindow,
+  };
   return (
     <div className="canvas" ref={canvasRef} onPointerDown={onPointerDown} onDoubleClick={onDoubleClick}>
       {/* --zoom lets marks that must stay visible when zoomed out grow against the scale. */}
@@ -97,28 +104,15 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
             <TerminalWindow
               key={win.id}
               win={win}
-              scale={view.scale}
               active={win.id === activeId}
-              onMove={workspace.moveWindow}
-              onResize={workspace.resizeWindow}
-              onFocus={workspace.focusWindow}
-              onClose={workspace.closeWindow}
+              {...frameProps}
               onRename={workspace.renameWindow}
               onCommand={onCommand}
               onTyping={onTyping}
               attention={attention.get(win.sessionId) ?? null}
             />
           ) : (
-            <FileWindow
-              key={win.id}
-              win={win}
-              scale={view.scale}
-              active={win.id === activeId}
-              onMove={workspace.moveWindow}
-              onResize={workspace.resizeWindow}
-              onFocus={workspace.focusWindow}
-              onClose={workspace.closeWindow}
-            />
+            <FileWindow key={win.id} win={win} active={win.id === activeId} {...frameProps} />
           ),
         )}
       </div>

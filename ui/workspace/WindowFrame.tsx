@@ -19,6 +19,17 @@ interface FramedWindow {
   z: number;
 }
 
+/** What every canvas window takes from the canvas, whatever its kind. */
+export interface CanvasWindowProps<W> {
+  win: W;
+  scale: number;
+  active: boolean;
+  onMove: (id: string, x: number, y: number) => void;
+  onResize: (id: string, width: number, height: number) => void;
+  onFocus: (id: string) => void;
+  onClose: (id: string) => void;
+}
+
 export interface WindowFrameProps {
   win: FramedWindow;
   scale: number;
