@@ -158,7 +158,8 @@ test("a saved id that is unsafe to type runs nothing: the bare agent starts and 
       }
       assert.deepEqual(agentReports(home).map(([event, kind]) => [event, kind]).sort(), kinds.map((k) => ["started", k]));
       assert.equal(existsSync(path.join(home, "PWNED")), false);
-      assert.equal(readFileSync(file, "utf8").includes("PWNED"), false, "the next save dropped the refused ids");
+      // Saves are debounced behind the last change (the activations above), so wait for the next one.
+      await waitFor(() => !readFileSync(file, "utf8").includes("PWNED"), 10000, "the next save to drop the refused ids");
     } finally {
       await app.close({ keepXvfb: true });
     }
