@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "sessions/session_commands.h"
 #include "sessions/session_state.h"
 

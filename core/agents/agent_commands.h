@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/reply.h"
+#include "base/reply.h"
 
 // The agents' session records, read only: Claude Code (claude_lookup.cpp), Codex CLI
 // (codex_threads.cpp, codex_history.cpp) and Gemini CLI (gemini_lookup.cpp). Each call keeps

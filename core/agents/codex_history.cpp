@@ -6,7 +6,7 @@
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
 #include "agents/record_json.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/paths.h"
 
 namespace orvane {

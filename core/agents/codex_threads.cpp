@@ -12,7 +12,7 @@
 
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/directory_entries.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"

@@ -1,9 +1,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/event_sink.h"
-#include "app/json.h"
-#include "app/reply.h"
+#include "base/event_sink.h"
+#include "base/json.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/command_table.h"
-#include "app/json_text.h"
-#include "app/log.h"
+#include "base/json_text.h"
+#include "base/log.h"
 #include "platform/descriptor_limit.h"
 #include "sessions/session_state.h"
 

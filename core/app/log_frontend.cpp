@@ -1,6 +1,6 @@
 #include "app/log_frontend.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "files/file_commands.h"
 #include "platform/system_error.h"
 

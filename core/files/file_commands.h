@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/reply.h"
+#include "base/reply.h"
 
 namespace orvane {
 

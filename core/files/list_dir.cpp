@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "files/file_commands.h"
 #include "files/name_order.h"
 #include "platform/directory_entries.h"

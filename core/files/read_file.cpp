@@ -1,6 +1,6 @@
 #include <glib.h>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "files/file_commands.h"
 #include "files/preview_read.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/reply.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "platform/gtk_event_channel.h"
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace orvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/event_sink.h"
+#include "base/event_sink.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/json.h"
-#include "app/reply.h"
+#include "base/json.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/json_text.h"
+#include "base/json_text.h"
 #include "platform/gtk_asset_scheme.h"
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "app/event_sink.h"
-#include "app/json.h"
-#include "app/reply.h"
+#include "base/event_sink.h"
+#include "base/json.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "app/reply.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <thread>
 
-#include "app/log.h"
-#include "app/text.h"
+#include "base/log.h"
+#include "base/text.h"
 #include "sessions/terminal_data_payload.h"
 
 namespace orvane {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/event_sink.h"
+#include "base/event_sink.h"
 #include "platform/pty.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/pty.h"
 #include "platform/random.h"
 #include "sessions/output_pump.h"

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/event_sink.h"
-#include "app/reply.h"
+#include "base/event_sink.h"
+#include "base/reply.h"
 
 namespace orvane {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "platform/directory_entries.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"

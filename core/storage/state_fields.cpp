@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace orvane {
 namespace {

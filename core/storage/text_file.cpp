@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "platform/system_error.h"
 #include "platform/unique_fd.h"
 

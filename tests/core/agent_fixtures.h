@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/reply.h"
+#include "base/reply.h"
 #include "platform/directory_entries.h"
 #include "temp_home.h"
 

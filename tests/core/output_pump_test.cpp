@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/json.h"
-#include "app/log.h"
+#include "base/json.h"
+#include "base/log.h"
 #include "process_probe.h"
 #include "sessions/output_pump.h"
 

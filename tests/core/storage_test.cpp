@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/log.h"
+#include "base/log.h"
 #include "headless_child.h"
 #include "storage/canvas_state.h"
 #include "storage/saved_projects.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/json.h"
-#include "app/text.h"
+#include "base/json.h"
+#include "base/text.h"
 #include "sessions/terminal_data_payload.h"
 
 namespace orvane {

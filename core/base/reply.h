@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "app/json.h"
+#include "base/json.h"
 
 namespace orvane {
 
