@@ -5,6 +5,7 @@
 #include "app/command_table.h"
 #include "platform/descriptor_limit.h"
 #include "platform/gtk_window_shell.h"
+#include "sessions/session_commands.h"
 #include "sessions/session_state.h"
 
 int main() {
@@ -22,6 +23,8 @@ int main() {
             return orvane::dispatch_command(services, name, args);
         },
         orvane::may_block);
+    // The shells a lost page started have no window any more; the reloaded page starts afresh.
+    shell.set_page_lost_hook([&sessions] { orvane::close_all_sessions(sessions); });
     const std::string error = shell.run();
     if (!error.empty()) {
         std::fprintf(stderr, "error while running application: %s\n", error.c_str());

@@ -56,6 +56,16 @@ void EventChannel::pull(WebKitScriptMessageReply* reply, JSCContext* context) {
     answer_pull();
 }
 
+void EventChannel::discard_pending() {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        queued_bytes_ = 0;
+    }
+    drained_.notify_all();
+    if (pull_ != nullptr) answer_with("[]");
+}
+
 gboolean EventChannel::on_idle(gpointer self) {
     auto* channel = static_cast<EventChannel*>(self);
     {

@@ -28,6 +28,9 @@ public:
     // The page asks for the next batch; main thread only. The reply is a JSON array text of
     // `["name",payload]` entries. A new pull replaces an unanswered one (a reloaded page).
     void pull(WebKitScriptMessageReply* reply, JSCContext* context);
+    // The page's web process has ended: what waits for it is dropped, with its unanswered pull,
+    // so that producers waiting for room go on and the next page starts from nothing. Main thread only.
+    void discard_pending();
 
 private:
     static gboolean on_idle(gpointer self);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/json_text.h"
+#include "base/log.h"
 #include "platform/gtk_asset_scheme.h"
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"
@@ -39,6 +40,17 @@ void choose_renderer() {
         g_dir_close(dri);
     }
     if (!render_node) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
+const char* page_uri() { return env_flag("ORVANE_DEV") ? "http://127.0.0.1:1420/" : kPageUri; }
+
+const char* termination_reason(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded the memory limit";
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "terminated on request";
+    }
+    return "unknown reason";
 }
 
 // The page's message as JSON, or why it was refused: page script may send anything, nested
@@ -77,6 +89,8 @@ void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply&
 struct WindowShell::State {
     bool link_opener = false;
     StartupHook startup_hook;
+    PageLostHook page_lost_hook;
+    bool recovering = false;  // a lost page's sessions are being closed; the reload follows
     CommandHandler command_handler;
     BlockingTest may_block;
     WorkerPool workers{kWorkerThreads};
@@ -174,6 +188,28 @@ struct WindowShell::State {
         return nullptr;
     }
 
+    // Without this the window stays blank and the shells the page started run on unseen. The
+    // new page starts at the project picker, as after a fresh start: the layout is on disk.
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* self = static_cast<State*>(data);
+        log_line(std::string("web process terminated (") + termination_reason(reason) +
+                 "): closing its sessions and reloading the page");
+        if (self->recovering) return;
+        self->recovering = true;
+        self->events->discard_pending();
+        self->workers.run(
+            [self] {
+                if (self->page_lost_hook) self->page_lost_hook();
+                return Reply::ok();
+            },
+            [self](const Reply&) {
+                // Output the closed shells sent while they were hung up is for no page.
+                self->events->discard_pending();
+                self->recovering = false;
+                webkit_web_view_load_uri(self->view, page_uri());
+            });
+    }
+
     static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
         return static_cast<State*>(data)->view;
     }
@@ -212,6 +248,7 @@ struct WindowShell::State {
         webkit_settings_set_enable_developer_extras(settings, env_flag("ORVANE_DEV"));
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
         events = std::make_unique<EventChannel>();
 
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -226,7 +263,7 @@ struct WindowShell::State {
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
-        webkit_web_view_load_uri(view, env_flag("ORVANE_DEV") ? "http://127.0.0.1:1420/" : kPageUri);
+        webkit_web_view_load_uri(view, page_uri());
         gtk_widget_show_all(window);
         gtk_window_present(GTK_WINDOW(window));
         gtk_widget_grab_focus(GTK_WIDGET(view));
@@ -243,6 +280,7 @@ void WindowShell::set_command_handler(CommandHandler handler, BlockingTest may_b
     state_->command_handler = std::move(handler);
     state_->may_block = std::move(may_block);
 }
+void WindowShell::set_page_lost_hook(PageLostHook hook) { state_->page_lost_hook = std::move(hook); }
 std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(); }
 
 std::string WindowShell::run() {

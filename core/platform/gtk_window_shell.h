@@ -18,6 +18,9 @@ public:
     // the others run on the main thread, one at a time, in the order the page sent them.
     using BlockingTest = std::function<bool(const std::string& name)>;
     using StartupHook = std::function<std::string()>;  // returns an error message, empty on success
+    // Runs on a worker thread when the page's web process has ended (crashed, killed, out of
+    // memory); the page is loaded afresh once it returns.
+    using PageLostHook = std::function<void()>;
 
     WindowShell();
     ~WindowShell();
@@ -27,6 +30,7 @@ public:
     // Starts the global-shortcut service; meant to be called from the start-up hook.
     std::string register_global_shortcuts();
     void set_command_handler(CommandHandler handler, BlockingTest may_block);
+    void set_page_lost_hook(PageLostHook hook);
     // Builds the window, loads the page and runs the event loop until the window closes.
     // Returns an error message when the application could not start or run.
     std::string run();

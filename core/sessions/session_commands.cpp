@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/log.h"
 #include "platform/pty.h"
@@ -51,6 +53,26 @@ Reply with_session_part(SessionState& state, const std::string& id, BreakableLoc
     if (!held) return Reply::fail(lock.broken_message());
     if (auto refused = act(*held)) return Reply::fail(*refused);
     return Reply::ok();
+}
+
+// Ends a session already taken out of the registry; the refusal message when its shell's lock
+// is broken (the session is dropped all the same, which still closes its terminal).
+std::optional<std::string> end_session(std::shared_ptr<TerminalSession> session) {
+    std::optional<ChildProcess> shell;
+    {
+        auto child = session->child.acquire();
+        if (!child) {
+            std::string message = session->child.broken_message();
+            session.reset();
+            return message;
+        }
+        shell.emplace(std::move(*child));
+    }
+    // The shell is hung up before its terminal closes: a shell that first sees its terminal end
+    // exits as if told to, leaving its background jobs running. Dropping the session closes the
+    // terminal, drops input still waiting and wakes the output thread.
+    shell->hang_up_and_reap(kHangUpGrace, [&session] { session.reset(); });
+    return std::nullopt;
 }
 
 }  // namespace
@@ -113,28 +135,38 @@ Reply resize_session(SessionState& state, const std::string& id, uint16_t cols, 
 }
 
 Reply close_session(SessionState& state, const std::string& id) {
-    auto sessions = state.sessions.acquire();
-    if (!sessions) return Reply::fail(state.sessions.broken_message());
-    const auto found = sessions->find(id);
-    if (found == sessions->end()) return Reply::ok();  // unknown or already closed: nothing to do
-    std::shared_ptr<TerminalSession> session = std::move(found->second);
-    sessions->erase(found);
-    std::optional<ChildProcess> shell;
+    std::shared_ptr<TerminalSession> session;
     {
-        auto child = session->child.acquire();
-        if (!child) {
-            // The session stays removed; dropping it below still closes the terminal.
-            std::string message = session->child.broken_message();
-            session.reset();
-            return Reply::fail(std::move(message));
-        }
-        shell.emplace(std::move(*child));
+        auto sessions = state.sessions.acquire();
+        if (!sessions) return Reply::fail(state.sessions.broken_message());
+        const auto found = sessions->find(id);
+        if (found == sessions->end()) return Reply::ok();  // unknown or already closed: nothing to do
+        session = std::move(found->second);
+        sessions->erase(found);
     }
-    // The shell is hung up before its terminal closes: a shell that first sees its terminal end
-    // exits as if told to, leaving its background jobs running. Dropping the session closes the
-    // terminal, drops input still waiting and wakes the output thread.
-    shell->hang_up_and_reap(kHangUpGrace, [&session] { session.reset(); });
+    if (auto refused = end_session(std::move(session))) return Reply::fail(std::move(*refused));
     return Reply::ok();
+}
+
+Reply close_all_sessions(SessionState& state) {
+    SessionMap taken;
+    {
+        auto sessions = state.sessions.acquire();
+        if (!sessions) return Reply::fail(state.sessions.broken_message());
+        taken.swap(*sessions);
+    }
+    const size_t count = taken.size();
+    // Each shell gets its grace at the same time, so a dozen busy shells take one grace, not twelve.
+    std::vector<std::thread> enders;
+    for (auto& [id, session] : taken) {
+        try {
+            enders.emplace_back([session = std::move(session)]() mutable { end_session(std::move(session)); });
+        } catch (const std::system_error&) {
+            end_session(std::move(session));
+        }
+    }
+    for (std::thread& ender : enders) ender.join();
+    return Reply::ok(Json(count));
 }
 
 }  // namespace orvane

@@ -34,6 +34,7 @@ TEST(SessionLocks, ABrokenRegistryFailsEveryCommandAndStartsNothing) {
     EXPECT_EQ(write_session(state, "any", "x").error(), "session lock poisoned");
     EXPECT_EQ(resize_session(state, "any", 80, 24).error(), "session lock poisoned");
     EXPECT_EQ(close_session(state, "any").error(), "session lock poisoned");
+    EXPECT_EQ(close_all_sessions(state).error(), "session lock poisoned");
     EXPECT_TRUE(children_of(::getpid()).empty()) << "the shell started for the refused session was left behind";
 }
 

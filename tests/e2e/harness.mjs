@@ -78,6 +78,15 @@ export function descendants(pid) {
   return found;
 }
 
+/** The program name of `pid` ("comm"), or null once it is gone. */
+export function processName(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return null;
+  }
+}
+
 /** Makes a fresh home with XDG folders under it. */
 export function makeHome() {
   const home = mkdtempSync(path.join(tmpdir(), "orvane-e2e-"));
@@ -113,23 +122,61 @@ export async function launchApp(options = {}) {
     ...(options.env ?? {}),
   };
   delete env.WAYLAND_DISPLAY;
-  const server = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
-  server.stdout.on("data", (chunk) => (output += chunk.toString()));
-  server.stderr.on("data", (chunk) => (output += chunk.toString()));
+  const collect = (stream) => stream.on("data", (chunk) => (output += chunk.toString()));
+  // Attached: the app runs on its own with its inspector open, and the WebDriver server connects
+  // to it, so that a new session can drive the same app after the page's process was lost.
+  let appProcess = null;
+  let serverArgs = [`--port=${port}`];
+  if (options.attached) {
+    const inspector = `127.0.0.1:${await freePort()}`;
+    appProcess = spawn(options.binary ?? appBinary, [], { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ["ignore", "pipe", "pipe"] });
+    collect(appProcess.stdout);
+    collect(appProcess.stderr);
+    serverArgs = [...serverArgs, `--target=${inspector}`];
+  }
+  const server = spawn("WebKitWebDriver", serverArgs, { env, stdio: ["ignore", "pipe", "pipe"] });
+  collect(server.stdout);
+  collect(server.stderr);
   await waitForServer(port, 10000);
-  const capabilities = {
-    browserName: "orvane",
-    "webkitgtk:browserOptions": { binary: options.binary ?? appBinary, args: [] },
+  const capabilities = options.attached
+    ? { browserName: "orvane" }
+    : { browserName: "orvane", "webkitgtk:browserOptions": { binary: options.binary ?? appBinary, args: [] } };
+  const newSession = async () => {
+    // An attached app may not have opened its inspector yet.
+    for (let tries = 0; ; tries++) {
+      try {
+        return await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+      } catch (error) {
+        if (!options.attached || tries >= 100) throw error;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    }
   };
   const started = Date.now();
-  const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(capabilities).build();
+  const driver = await newSession();
   const app = {
     driver,
     home,
     xvfb,
     startedAt: started,
     output: () => output,
+    /** The app's own process; null when it is not running. */
+    appPid() {
+      if (appProcess) return appProcess.exitCode === null && appProcess.signalCode === null ? appProcess.pid : null;
+      return descendants(server.pid).find((pid) => processName(pid) === "orvane") ?? null;
+    },
+    /** A new WebDriver session on the same attached app, after the old one was lost. */
+    async reconnect() {
+      await app.driver.quit().catch(() => {});
+      app.driver = await newSession();
+      return app.driver;
+    },
+    /** The app's children named `name` (the name is cut to 15 characters, as the system does). */
+    childrenNamed(name) {
+      const pid = app.appPid();
+      return pid === null ? [] : descendants(pid).filter((child) => processName(child) === name.slice(0, 15));
+    },
     async waitForOutput(text, timeoutMs = 10000) {
       const end = Date.now() + timeoutMs;
       while (Date.now() < end) {
@@ -143,7 +190,7 @@ export async function launchApp(options = {}) {
      * parsed here: a page object handed back through the driver loses its key order.
      */
     async invoke(cmd, args = {}) {
-      const { text, err } = await driver.executeAsyncScript(
+      const { text, err } = await app.driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          window.webkit.messageHandlers.orvane.postMessage({ cmd: arguments[0], args: arguments[1] })
            .then((text) => done({ text }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
@@ -154,12 +201,13 @@ export async function launchApp(options = {}) {
     },
     async close({ keepHome = false, keepXvfb = false } = {}) {
       try {
-        await driver.quit();
+        await app.driver.quit();
       } catch {
         /* the app may already be gone */
       }
       // The app and its shells must not outlive the test, even when the driver could not stop them.
       const leftovers = descendants(server.pid);
+      if (appProcess && app.appPid() !== null) leftovers.push(appProcess.pid, ...descendants(appProcess.pid));
       server.kill("SIGTERM");
       await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
       for (const pid of leftovers) {
