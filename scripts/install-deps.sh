@@ -10,7 +10,7 @@ packages=(
   # run: video playback in the webview
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # test and benchmark: headless display, WebDriver, reference tools
-  xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3
+  xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3 xclip xdotool
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/gtk_asset_scheme.h"
+#include "platform/gtk_clipboard.h"
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"
 #include "platform/gtk_link_opener.h"
@@ -18,7 +19,7 @@ namespace orvane {
 namespace {
 
 constexpr const char* kCommandChannel = "orvane";     // {cmd, args} from the page
-constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: events, drag, links, shortcuts
+constexpr const char* kShellChannel = "orvaneShell";  // the shell's own messages: events, drag, links, shortcuts, selections
 // Enough for every pending agent lookup and a preview read at once; more calls wait their turn.
 constexpr int kWorkerThreads = 4;
 constexpr int kWidth = 1400, kHeight = 900, kMinWidth = 1100, kMinHeight = 700;
@@ -149,6 +150,17 @@ struct WindowShell::State {
             self->events->pull(reply, jsc_value_get_context(value));
             return TRUE;
         }
+        if (op == "selection.read") {
+            // Answered once the selection's owner replies: the reply and the request's context stay alive until then.
+            webkit_script_message_reply_ref(reply);
+            g_object_ref(value);
+            read_selection(message, [reply, value](const Reply& result) {
+                send_reply(reply, value, result);
+                webkit_script_message_reply_unref(reply);
+                g_object_unref(value);
+            });
+            return TRUE;
+        }
         send_reply(reply, value, self->handle_shell_op(op, message));
         return TRUE;
     }
@@ -162,6 +174,7 @@ struct WindowShell::State {
             start_window_drag();
             return Reply::ok();
         }
+        if (op == "selection.write") return write_selection(message);
         if (op.rfind("shortcut.", 0) == 0) return shortcuts.handle(op, message);
         return Reply::fail("unknown shell message: " + op);
     }

@@ -11,8 +11,8 @@ import { createRequire } from "node:module";
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../..");
 const require = createRequire(path.join(repoRoot, "ui/package.json"));
-const { Builder, By, until, Key } = require("selenium-webdriver");
-export { By, until, Key };
+const { Builder, By, until, Key, Button } = require("selenium-webdriver");
+export { By, until, Key, Button };
 
 export const appBinary = process.env.ORVANE_BINARY ?? path.join(repoRoot, "build/orvane");
 

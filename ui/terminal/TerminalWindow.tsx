@@ -4,16 +4,20 @@ import {
   useEffect,
   useLayoutEffect,
   useRef,
+  useState,
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import type { Terminal } from "@xterm/xterm";
+import type { SearchAddon } from "@xterm/addon-search";
 import { invoke } from "../bridge";
+import { readSelection, writeSelection, type SelectionName } from "../bridge/selections";
 import { createEmulator } from "./emulator";
 import { emulatorContainer } from "./emulatorHost";
 import { isAgentKind } from "../agents/agentKinds";
 import type { Attention } from "./attention";
 import AttentionDot from "./AttentionDot";
+import FindBar from "./FindBar";
 import { captureLine, leavesTypedText } from "./lineCapture";
 import {
   ensureOutputListener,
@@ -21,6 +25,7 @@ import {
   setOutputPaused,
   unregisterTerminalOutput,
 } from "./outputPipeline";
+import { registerTerminalControls } from "./terminalControls";
 import type { TerminalRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../workspace/WindowFrame";
 import { TERMINAL_MIN_SIZE } from "../workspace/windowGeometry";
@@ -38,12 +43,32 @@ function nextTurn(action: () => void): void {
   setTimeout(action, 0);
 }
 
+/** Types a selection's text into the terminal as a paste (bracketed when the program asks). */
+function pasteFrom(term: Terminal, selection: SelectionName): void {
+  readSelection(selection)
+    .then((text) => {
+      if (text !== "") term.paste(text);
+    })
+    .catch((error) => console.error("paste failed", error));
+}
+
+/** How long after a middle press a paste event counts as the web view's own middle paste. */
+const MIDDLE_PASTE_WINDOW_MS = 1000;
+
+function putOn(selection: SelectionName, text: string): void {
+  writeSelection(selection, text).catch((error) => console.error("copy failed", error));
+}
+
 export default function TerminalWindow(props: TerminalWindowProps) {
   const { win, active } = props;
   const sessionId = win.sessionId;
   const bodyRef = useRef<HTMLDivElement>(null);
   const termRef = useRef<Terminal | null>(null);
+  const [search, setSearch] = useState<SearchAddon | null>(null);
+  const [findOpen, setFindOpen] = useState(false);
+  const [findRequest, setFindRequest] = useState(0);
   const lineRef = useRef("");
+  const middlePressAt = useRef(-Infinity);
   // Handlers set up once per session read the newest props through this.
   const latest = useRef(props);
   useLayoutEffect(() => {
@@ -55,9 +80,33 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     let unmounted = false;
     let observer: ResizeObserver | null = null;
     let inputSubscription: { dispose(): void } | null = null;
-    const { term, fit } = createEmulator();
+    const { term, fit, search } = createEmulator();
     termRef.current = term;
-    if (bodyRef.current) term.open(emulatorContainer(bodyRef.current));
+    setSearch(search);
+    const container = bodyRef.current ? emulatorContainer(bodyRef.current) : null;
+    if (container) term.open(container);
+    // The web view answers a middle press with a paste of its own (of what it last knew as the
+    // primary selection, which may be stale); the press pastes through the shell instead.
+    const refuseMiddlePaste = (event: Event) => {
+      if (performance.now() - middlePressAt.current > MIDDLE_PASTE_WINDOW_MS) return;
+      event.preventDefault();
+      event.stopPropagation();
+    };
+    container?.addEventListener("paste", refuseMiddlePaste, true);
+    // Selecting sets the primary selection, as everywhere on the desktop.
+    const selectionSubscription = term.onSelectionChange(() => {
+      if (term.hasSelection()) putOn("primary", term.getSelection());
+    });
+    const unregisterControls = registerTerminalControls(latest.current.win.id, {
+      copy: () => {
+        if (term.hasSelection()) putOn("clipboard", term.getSelection());
+      },
+      paste: () => pasteFrom(term, "clipboard"),
+      find: () => {
+        setFindOpen(true);
+        setFindRequest((n) => n + 1);
+      },
+    });
 
     const sendSize = () => invoke("resize_session", { id: sessionId, cols: term.cols, rows: term.rows });
 
@@ -99,6 +148,9 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       unmounted = true;
       observer?.disconnect();
       inputSubscription?.dispose();
+      selectionSubscription.dispose();
+      container?.removeEventListener("paste", refuseMiddlePaste, true);
+      unregisterControls();
       term.dispose();
       if (termRef.current === term) termRef.current = null;
       unregisterTerminalOutput(sessionId);
@@ -122,6 +174,22 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     event.stopPropagation();
     latest.current.onFocus(latest.current.win.id);
     nextTurn(focusEmulator);
+  };
+
+  // A middle press pastes the primary selection (on the press, as GTK does), unless the program
+  // in the terminal takes mouse clicks itself.
+  const onBodyMouseDown = (event: ReactMouseEvent) => {
+    const term = termRef.current;
+    if (event.button !== 1 || term === null) return;
+    middlePressAt.current = performance.now();
+    if (term.modes.mouseTrackingMode !== "none") return;
+    event.preventDefault();
+    pasteFrom(term, "primary");
+  };
+
+  const closeFind = () => {
+    setFindOpen(false);
+    focusEmulator();
   };
 
   const onTitleDoubleClick = (event: ReactMouseEvent) => {
@@ -158,7 +226,13 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       onClose={props.onClose}
       onPressed={focusEmulator}
     >
-      <div className="terminal-body" ref={bodyRef} onPointerDown={onBodyPointerDown} />
+      <div
+        className="terminal-body"
+        ref={bodyRef}
+        onPointerDown={onBodyPointerDown}
+        onMouseDown={onBodyMouseDown}
+      />
+      {findOpen && search && <FindBar search={search} onClose={closeFind} focusRequest={findRequest} />}
     </WindowFrame>
   );
 }

@@ -1,7 +1,8 @@
 // Builds a terminal emulator with the page's look, fitted to its container, whose web
-// links open in the system browser.
+// links open in the system browser, and searchable.
 import { Terminal, type ITerminalOptions } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
+import { SearchAddon } from "@xterm/addon-search";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { postShellMessage } from "../bridge/transport";
 
@@ -10,6 +11,8 @@ export const EMULATOR_OPTIONS: ITerminalOptions = {
   fontSize: 13,
   scrollback: 1500,
   cursorBlink: true,
+  // The find field highlights matches with decorations, which the emulator counts as proposed API.
+  allowProposedApi: true,
   theme: {
     background: "#0a0b10",
     foreground: "#a0a8b7",
@@ -32,13 +35,16 @@ export function openLinkInBrowser(url: string): void {
 export interface Emulator {
   term: Terminal;
   fit: FitAddon;
+  search: SearchAddon;
 }
 
-/** A new emulator with its fit and web-link add-ons loaded, not yet opened. */
+/** A new emulator with its fit, web-link and search add-ons loaded, not yet opened. */
 export function createEmulator(): Emulator {
   const term = new Terminal(EMULATOR_OPTIONS);
   const fit = new FitAddon();
+  const search = new SearchAddon();
   term.loadAddon(fit);
   term.loadAddon(new WebLinksAddon((_event, url) => openLinkInBrowser(url)));
-  return { term, fit };
+  term.loadAddon(search);
+  return { term, fit, search };
 }

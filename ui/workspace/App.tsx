@@ -6,11 +6,14 @@ import Sidebar from "../sidebar/Sidebar";
 import { ensureOutputListener } from "../terminal/outputPipeline";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
+import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "./canvasActions";
 import { browserWorkspaceDeps } from "./browserDeps";
 import { createAppModel } from "./appModel";
 import Canvas from "./Canvas";
 import TopBar from "./TopBar";
+import { measureVisibleArea } from "./measureArea";
 import { useAttention } from "./useAttention";
+import { useShortcuts } from "./useShortcuts";
 import { canvasCentre } from "./view";
 import ZoomControl from "./ZoomControl";
 
@@ -41,6 +44,26 @@ export default function App() {
   };
   const toggleSidebar = () => setSidebarOpen((open) => !open);
 
+  /** Runs an action that needs the visible area; nothing before the canvas is laid out. */
+  const inView = (action: (area: NonNullable<ReturnType<typeof measureVisibleArea>>) => void) => () => {
+    const area = measureVisibleArea(canvasRef.current, sidebarOpen);
+    if (area) action(area);
+  };
+  const fit = inView((area) => fitAll(workspace, area));
+  const tidy = inView((area) => tidyWindows(workspace, area));
+  const showSession = (id: string) => {
+    const area = measureVisibleArea(canvasRef.current, sidebarOpen);
+    if (area) revealWindow(workspace, id, area);
+    else workspace.focusWindow(id);
+  };
+  useShortcuts({
+    fit,
+    nextWindow: inView((area) => stepWindow(workspace, 1, area)),
+    previousWindow: inView((area) => stepWindow(workspace, -1, area)),
+    newTerminal: inView((area) => void spawnTerminalInView(workspace, area)),
+    activeId: () => workspace.getState().activeId,
+  });
+
   return (
     <div className={sidebarOpen ? "app" : "app sidebar-collapsed"}>
       <Sidebar
@@ -49,14 +72,14 @@ export default function App() {
         onProjectPathChange={workspace.setProjectPath}
         onOpenFile={openFile}
         sessions={sessionItems(state.windows, state.activeId, attention)}
-        onFocusSession={workspace.focusWindow}
+        onFocusSession={showSession}
         onRenameSession={workspace.renameWindow}
         open={sidebarOpen}
         onToggle={toggleSidebar}
       />
       {pickerVisible && <ProjectPicker invoke={invoke} onOpenProject={workspace.setProjectPath} />}
-      <TopBar onNewTerminal={() => void workspace.spawnTerminalCascaded()} />
-      <ZoomControl view={state.view} onChange={workspace.setView} />
+      <TopBar onNewTerminal={() => void workspace.spawnTerminalCascaded()} onTidy={tidy} />
+      <ZoomControl view={state.view} onChange={workspace.setView} onFit={fit} />
       {!sidebarOpen && <SidebarHandle onOpen={toggleSidebar} />}
       <Canvas
         canvasRef={canvasRef}

@@ -145,14 +145,21 @@ describe("file windows on the canvas", () => {
 describe("top bar", () => {
   it("moves the application window from its cells but not from its buttons", () => {
     const onNew = vi.fn();
-    act(() => root.render(<TopBar onNewTerminal={onNew} />));
+    const onTidy = vi.fn();
+    act(() => root.render(<TopBar onNewTerminal={onNew} onTidy={onTidy} />));
     pointer(host.querySelector(".topbar-spacer")!, "pointerdown", { button: 0 });
     pointer(host.querySelector(".topbar-right")!, "pointerdown", { button: 2 });
-    const plus = host.querySelector<HTMLElement>(".topbar-center button")!;
+    const [plus, tidy] = host.querySelectorAll<HTMLElement>(".topbar-center button");
     pointer(plus, "pointerdown", { button: 0 });
     pointer(plus, "click", {});
     expect(startWindowDrag).toHaveBeenCalledTimes(1);
     expect(onNew).toHaveBeenCalledTimes(1);
     expect(plus.textContent).toBe("+ Terminal");
+    pointer(tidy, "pointerdown", { button: 0 });
+    pointer(tidy, "click", {});
+    expect(startWindowDrag).toHaveBeenCalledTimes(1);
+    expect(onTidy).toHaveBeenCalledTimes(1);
+    expect(onNew).toHaveBeenCalledTimes(1);
+    expect(tidy.title).toBe("Tidy windows");
   });
 });

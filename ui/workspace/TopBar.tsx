@@ -3,10 +3,11 @@ import { startWindowDrag } from "./windowDrag";
 
 interface TopBarProps {
   onNewTerminal: () => void;
+  onTidy: () => void;
 }
 
 /** The bar doubles as the window's drag handle, except where it holds controls. */
-export default function TopBar({ onNewTerminal }: TopBarProps) {
+export default function TopBar({ onNewTerminal, onTidy }: TopBarProps) {
   const onPointerDown = (event: PointerEvent<HTMLElement>) => {
     const target = event.target as Element;
     if (event.button !== 0 || target.closest("button, input, select, textarea, a")) return;
@@ -20,6 +21,9 @@ export default function TopBar({ onNewTerminal }: TopBarProps) {
       <div className="topbar-cell topbar-center">
         <button type="button" className="btn primary" onClick={onNewTerminal}>
           + Terminal
+        </button>
+        <button type="button" className="btn" title="Tidy windows" onClick={onTidy}>
+          Tidy
         </button>
       </div>
       <div className="topbar-cell topbar-right" />

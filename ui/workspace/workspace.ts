@@ -24,7 +24,7 @@ import {
   type WorkspaceState,
 } from "./types";
 
-const TERMINAL_SIZE = { width: 520, height: 320 };
+export const TERMINAL_SIZE = { width: 520, height: 320 };
 const FILE_SIZE = { width: 520, height: 360 };
 const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
 /** Where a window goes when neither a stored entry nor the canvas says otherwise. */
@@ -155,6 +155,21 @@ export class Workspace {
   };
 
   setView = (view: View): void => this.commit({ view });
+
+  /** New places for windows and a new view as one change (one save). */
+  arrange = (places: ReadonlyMap<string, Point>, view: View): void => {
+    const windows = this.state.windows.map((w) => {
+      const at = places.get(w.id);
+      return at ? ({ ...w, ...at } as WindowRecord) : w;
+    });
+    this.commit({ windows, view });
+  };
+
+  /** Focuses the window (raised, active) and sets the view that shows it, as one change. */
+  showWindow = (id: string, view: View): void => {
+    if (!this.state.windows.some((w) => w.id === id)) return;
+    this.commit({ windows: patched(this.state.windows, id, { z: this.nextZ() }), activeId: id, view });
+  };
 
   /** Opening a project: any non-empty new path restores that project's stored layout. */
   setProjectPath = (path: string): void => {

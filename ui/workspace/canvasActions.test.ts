@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "./canvasActions";
+import { fakeBridge, makeWorkspace, settle } from "./fakeBridge";
+import { TIDY_GAP } from "./tidyLayout";
+import type { View } from "./types";
+import { overlaps, screenRect, type Area } from "./visibleArea";
+
+const AREA: Area = { left: 280, top: 44, width: 1120, height: 856 };
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+/** A project with three terminals: the first one a new project gets, then two cascaded. */
+async function threeTerminals() {
+  const bridge = fakeBridge();
+  const ws = makeWorkspace(bridge);
+  ws.setProjectPath("/p");
+  await settle();
+  for (let i = 0; i < 2; i++) await ws.spawnTerminalCascaded();
+  vi.runAllTimers();
+  bridge.calls.length = 0;
+  return { ws, bridge };
+}
+
+function visible(view: View, win: { x: number; y: number; width: number; height: number }): boolean {
+  const box = screenRect(win, view);
+  return box.x >= AREA.left && box.y >= AREA.top && box.x + box.width <= 1400 && box.y + box.height <= 900;
+}
+
+describe("tidy", () => {
+  it("lays the windows out without overlaps, keeps their sizes, fits them, and is one change saved once", async () => {
+    const { ws, bridge } = await threeTerminals();
+    ws.resizeWindow("session-2", 460, 500);
+    vi.runAllTimers();
+    bridge.calls.length = 0;
+    const changes = vi.fn();
+    ws.subscribe(changes);
+
+    tidyWindows(ws, AREA);
+
+    expect(changes).toHaveBeenCalledTimes(1);
+    const { windows, view } = ws.getState();
+    expect(windows.map((w) => [w.id, w.width, w.height])).toEqual([
+      ["session-1", 520, 320],
+      ["session-2", 460, 500],
+      ["session-3", 520, 320],
+    ]);
+    expect(windows[1].x - (windows[0].x + windows[0].width)).toBe(TIDY_GAP);
+    for (let i = 0; i < 3; i++) for (let j = i + 1; j < 3; j++) expect(overlaps(windows[i], windows[j])).toBe(false);
+    for (const w of windows) expect(visible(view, w)).toBe(true);
+    vi.runAllTimers();
+    expect(bridge.argsOf("save_canvas_state")).toHaveLength(1);
+    const saved = JSON.parse(bridge.argsOf("save_canvas_state")[0].state as string);
+    expect(saved.windows.map((w: { x: number }) => w.x)).toEqual(windows.map((w) => w.x));
+  });
+
+  it("does nothing on an empty canvas", () => {
+    const ws = makeWorkspace(fakeBridge());
+    const before = ws.getState();
+    tidyWindows(ws, AREA);
+    fitAll(ws, AREA);
+    expect(ws.getState()).toBe(before);
+  });
+});
+
+describe("fit", () => {
+  it("brings windows far apart into the visible area, never above 100 %", async () => {
+    const { ws } = await threeTerminals();
+    ws.moveWindow("session-3", 2500, -1500);
+    fitAll(ws, AREA);
+    const { windows, view } = ws.getState();
+    expect(view.scale).toBeLessThan(1);
+    for (const w of windows) expect(visible(view, w)).toBe(true);
+  });
+});
+
+describe("reaching a window", () => {
+  it("focuses a window off screen and pans it into view, zoom kept", async () => {
+    const { ws } = await threeTerminals();
+    ws.setView({ x: 80, y: 80, scale: 0.8 });
+    ws.moveWindow("session-1", -3000, 2000);
+    revealWindow(ws, "session-1", AREA);
+    const { view, activeId, windows } = ws.getState();
+    expect(activeId).toBe("session-1");
+    expect(view.scale).toBe(0.8);
+    expect(visible(view, windows[0])).toBe(true);
+    expect(Math.max(...windows.map((w) => w.z))).toBe(windows[0].z);
+  });
+
+  it("leaves the view alone for a window already in view", async () => {
+    const { ws } = await threeTerminals();
+    ws.setView({ x: 300, y: 80, scale: 1 });
+    const view = ws.getState().view;
+    revealWindow(ws, "session-2", AREA);
+    expect(ws.getState().view).toBe(view);
+    expect(ws.getState().activeId).toBe("session-2");
+  });
+
+  it.each([
+    ["next from the last wraps to the first", 1, "session-3", "session-1"],
+    ["previous from the first wraps to the last", -1, "session-1", "session-3"],
+    ["next from the first", 1, "session-1", "session-2"],
+    ["previous from the middle", -1, "session-2", "session-1"],
+  ] as const)("%s", async (_name, step, from, to) => {
+    const { ws } = await threeTerminals();
+    ws.focusWindow(from);
+    stepWindow(ws, step, AREA);
+    expect(ws.getState().activeId).toBe(to);
+  });
+
+  it("starts from the first or last window when none is active", async () => {
+    const { ws } = await threeTerminals();
+    ws.closeWindow("session-3");
+    stepWindow(ws, -1, AREA);
+    expect(ws.getState().activeId).toBe("session-2");
+  });
+});
+
+describe("new terminal in view", () => {
+  it("opens at a free spot of the visible area, not over the others, active", async () => {
+    const { ws } = await threeTerminals();
+    await spawnTerminalInView(ws, AREA);
+    const { windows, view, activeId } = ws.getState();
+    const added = windows[3];
+    expect(activeId).toBe(added.id);
+    expect(visible(view, added)).toBe(true);
+    for (const w of windows.slice(0, 3)) expect(overlaps(added, w)).toBe(false);
+  });
+});

@@ -1,0 +1,176 @@
+import { describe, expect, it } from "vitest";
+import { bringIntoView, REVEAL_MARGIN } from "./bringIntoView";
+import { FIT_MARGIN, fitView } from "./fitView";
+import { freeSpot, SPOT_GAP } from "./freeSpot";
+import { TIDY_GAP, tidyLayout } from "./tidyLayout";
+import type { View } from "./types";
+import { overlaps, screenRect, visibleArea, type Area, type Rect } from "./visibleArea";
+
+// A 1400 × 900 window: the sidebar (280 px) open or closed, the top bar 44 px.
+const SIDEBAR_OPEN: Area = { left: 280, top: 44, width: 1120, height: 856 };
+const SIDEBAR_CLOSED: Area = { left: 0, top: 44, width: 1400, height: 856 };
+const HOME: View = { x: 80, y: 80, scale: 1 };
+
+const win = (x: number, y: number, width = 520, height = 320): Rect => ({ x, y, width, height });
+
+/** Whether the rect lies on screen inside the area, at least `margin` px from its edges. */
+function inside(rect: Rect, view: View, area: Area, margin = 0): boolean {
+  const box = screenRect(rect, view);
+  const eps = 1e-6;
+  return (
+    box.x >= area.left + margin - eps &&
+    box.y >= area.top + margin - eps &&
+    box.x + box.width <= area.left + area.width - margin + eps &&
+    box.y + box.height <= area.top + area.height - margin + eps
+  );
+}
+
+describe("visible area", () => {
+  const canvas = { left: 0, top: 0, right: 1400, bottom: 900, width: 1400, height: 900 };
+  it.each([
+    ["sidebar open", { left: 0, top: 0, right: 280, bottom: 900, width: 280, height: 900 }, SIDEBAR_OPEN],
+    ["sidebar collapsed", null, SIDEBAR_CLOSED],
+  ])("%s", (_name, sidebar, expected) => {
+    const topbar = { left: 0, top: 0, right: 1400, bottom: 44, width: 1400, height: 44 };
+    expect(visibleArea(canvas, topbar, sidebar)).toEqual(expected);
+  });
+});
+
+describe("fit", () => {
+  it("does nothing without windows", () => {
+    expect(fitView([], SIDEBAR_OPEN)).toBeNull();
+  });
+
+  it.each([
+    ["one small window, sidebar open", [win(-900, 3000)], SIDEBAR_OPEN, 1],
+    ["one small window, sidebar closed", [win(5000, -200)], SIDEBAR_CLOSED, 1],
+    ["windows far apart", [win(0, 0), win(3000, 1500)], SIDEBAR_OPEN, 1040 / 3520],
+    ["two side by side just fitting", [win(0, 0), win(600, 0)], SIDEBAR_CLOSED, 1],
+    ["wider than the area when the sidebar is open", [win(0, 0), win(600, 0)], SIDEBAR_OPEN, 1040 / 1120],
+    ["so far apart the zoom floor holds", [win(0, 0), win(20000, 0)], SIDEBAR_OPEN, 0.25],
+  ])("%s", (_name, windows, area, scale) => {
+    const view = fitView(windows, area)!;
+    expect(view.scale).toBeCloseTo(scale, 9);
+    expect(view.scale).toBeLessThanOrEqual(1);
+    expect(view.scale).toBeGreaterThanOrEqual(0.25);
+    if (scale > 0.25) for (const w of windows) expect(inside(w, view, area, FIT_MARGIN)).toBe(true);
+  });
+
+  it("centres the windows in the area, not in the whole canvas element", () => {
+    const view = fitView([win(100, 100, 200, 100)], SIDEBAR_OPEN)!;
+    const box = screenRect(win(100, 100, 200, 100), view);
+    expect(box.x + box.width / 2).toBeCloseTo(280 + 1120 / 2);
+    expect(box.y + box.height / 2).toBeCloseTo(44 + 856 / 2);
+  });
+});
+
+describe("tidy", () => {
+  const sizes = [
+    { width: 520, height: 320 },
+    { width: 300, height: 500 },
+    { width: 520, height: 320 },
+    { width: 500, height: 200 },
+  ];
+
+  it.each([
+    ["sidebar open, at 100 %", HOME, SIDEBAR_OPEN],
+    ["sidebar closed, at 100 %", HOME, SIDEBAR_CLOSED],
+    ["panned and zoomed out", { x: -3000, y: 500, scale: 0.5 }, SIDEBAR_OPEN],
+  ])("%s: rows in order from the area's corner, gaps kept, no overlaps, wrapped at the area's width", (_n, view, area) => {
+    const spots = tidyLayout(sizes, view, area);
+    const rects = spots.map((p, i) => ({ ...p, ...sizes[i] }));
+    const corner = { x: (area.left - view.x) / view.scale, y: (area.top - view.y) / view.scale };
+    expect(spots[0]).toEqual({ x: corner.x + TIDY_GAP, y: corner.y + TIDY_GAP });
+    for (let i = 0; i < rects.length; i++)
+      for (let j = i + 1; j < rects.length; j++) {
+        expect(overlaps(rects[i], rects[j])).toBe(false);
+        // Creation order reads left to right, top to bottom.
+        const [a, b] = [rects[i], rects[j]];
+        expect(b.y > a.y || (b.y === a.y && b.x > a.x)).toBe(true);
+      }
+    const right = corner.x + area.width / view.scale - TIDY_GAP;
+    for (const r of rects) expect(r.x + r.width).toBeLessThanOrEqual(right);
+    for (let i = 1; i < rects.length; i++) {
+      const [a, b] = [rects[i - 1], rects[i]];
+      if (a.y === b.y) expect(b.x - (a.x + a.width)).toBe(TIDY_GAP);
+      else expect(b.x).toBe(corner.x + TIDY_GAP);
+    }
+  });
+
+  it("wraps to a new row below the tallest window of the row above", () => {
+    // 1120 px less two gaps: 520 + 24 + 300 fits, the next 520 does not; 520 + 24 + 500 fits again.
+    const spots = tidyLayout(sizes, HOME, SIDEBAR_OPEN);
+    const rowTop = spots[0].y;
+    expect(spots.map((s) => s.y)).toEqual([rowTop, rowTop, rowTop + 500 + TIDY_GAP, rowTop + 500 + TIDY_GAP]);
+  });
+
+  it("keeps a window wider than the area alone on its row", () => {
+    const spots = tidyLayout([{ width: 3000, height: 100 }, { width: 100, height: 100 }], HOME, SIDEBAR_OPEN);
+    expect(spots[1]).toEqual({ x: spots[0].x, y: spots[0].y + 100 + TIDY_GAP });
+  });
+});
+
+describe("bring into view", () => {
+  const area = SIDEBAR_OPEN;
+  it("leaves a window that is already wholly visible alone", () => {
+    const view = { x: 300, y: 100, scale: 0.8 };
+    expect(bringIntoView(win(0, 0), view, area)).toBe(view);
+  });
+
+  it.each([
+    ["under the sidebar", win(-200, 100), { dx: 280 + REVEAL_MARGIN - (80 - 200), dy: 0 }],
+    ["off the right edge", win(1000, 100), { dx: 1400 - REVEAL_MARGIN - (80 + 1520), dy: 0 }],
+    ["under the top bar", win(400, -100), { dx: 0, dy: 44 + REVEAL_MARGIN - (80 - 100) }],
+    ["off the bottom edge", win(400, 900), { dx: 0, dy: 900 - REVEAL_MARGIN - (80 + 1220) }],
+    ["far off two edges", win(9000, -9000), { dx: 1400 - REVEAL_MARGIN - (80 + 9520), dy: 44 + REVEAL_MARGIN - (80 - 9000) }],
+    ["taller than the area: its top shows", win(400, 2000, 520, 2000), { dx: 0, dy: 44 + REVEAL_MARGIN - 2080 }],
+  ])("%s: pans just enough, zoom unchanged", (_name, rect, { dx, dy }) => {
+    const moved = bringIntoView(rect, HOME, area);
+    expect(moved).toEqual({ x: HOME.x + dx, y: HOME.y + dy, scale: 1 });
+    if (rect.height < area.height) expect(inside(rect, moved, area)).toBe(true);
+  });
+
+  it("works in screen pixels when zoomed", () => {
+    const view = { x: 0, y: 0, scale: 0.5 };
+    const moved = bringIntoView(win(2800, 200), view, area);
+    expect(moved.scale).toBe(0.5);
+    expect(screenRect(win(2800, 200), moved).x + 260).toBeCloseTo(1400 - REVEAL_MARGIN);
+  });
+});
+
+describe("free spot", () => {
+  const size = { width: 520, height: 320 };
+  const corner = { x: 280 - 80 + SPOT_GAP, y: 44 - 80 + SPOT_GAP }; // the area's corner in canvas units under HOME
+
+  it.each([
+    ["an empty canvas: the area's corner", [], corner],
+    ["windows elsewhere on the canvas", [win(-2000, 0), win(5000, 5000)], corner],
+    ["the corner taken: right of that window", [win(corner.x, corner.y)], { x: corner.x + 520 + SPOT_GAP, y: corner.y }],
+    [
+      "the first row full: below",
+      [win(corner.x, corner.y), win(corner.x + 544, corner.y)],
+      { x: corner.x, y: corner.y + 320 + SPOT_GAP },
+    ],
+    ["a window hidden under the sidebar does not count", [win(-700, corner.y)], corner],
+  ])("%s", (_name, windows, expected) => {
+    const spot = freeSpot(size, windows, HOME, SIDEBAR_OPEN);
+    expect(spot).toEqual(expected);
+    const placed = { ...spot, ...size };
+    expect(inside(placed, HOME, SIDEBAR_OPEN)).toBe(true);
+    for (const w of windows) expect(overlaps(placed, w)).toBe(false);
+  });
+
+  it("takes the centre of the area when no free spot is left", () => {
+    const full = [win(0, -100, 2000, 2000)];
+    expect(freeSpot(size, full, HOME, SIDEBAR_OPEN)).toEqual({
+      x: 280 - 80 + (1120 - 520) / 2,
+      y: 44 - 80 + (856 - 320) / 2,
+    });
+  });
+
+  it("counts in canvas units when zoomed out", () => {
+    const view = { x: 0, y: 0, scale: 0.5 };
+    const spot = freeSpot(size, [win(560 + SPOT_GAP, 88 + SPOT_GAP)], view, SIDEBAR_OPEN);
+    expect(spot).toEqual({ x: 560 + SPOT_GAP + 520 + SPOT_GAP, y: 88 + SPOT_GAP });
+  });
+});
