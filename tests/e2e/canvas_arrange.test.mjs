@@ -1,0 +1,156 @@
+// Tidy, fit and reaching windows on the canvas, in the real app.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { launchApp } from "./harness.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "./page.mjs";
+
+let app;
+let project;
+
+/** Every terminal window's box on screen, the visible area, and the zoom, read at once. */
+function canvasScene() {
+  return app.driver.executeScript(`
+    const sidebar = document.querySelector(".sidebar").getBoundingClientRect();
+    const topbar = document.querySelector(".topbar").getBoundingClientRect();
+    const open = !document.querySelector(".app").classList.contains("sidebar-collapsed");
+    const boxes = [...document.querySelectorAll(".terminal-window")].map((w) => {
+      const r = w.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    });
+    const area = { left: open ? sidebar.right : 0, top: topbar.bottom, right: innerWidth, bottom: innerHeight };
+    const scale = Number(/scale\\(([^)]+)\\)/.exec(document.querySelector(".canvas-grid").style.transform)[1]);
+    return { boxes, area, scale };`);
+}
+
+const inside = (box, area) =>
+  box.left >= area.left - 0.5 && box.top >= area.top - 0.5 && box.right <= area.right + 0.5 && box.bottom <= area.bottom + 0.5;
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+async function waitForScene(check, what) {
+  let scene;
+  try {
+    return await waitFor(async () => ((scene = await canvasScene()), check(scene) ? scene : null), 10000, what);
+  } catch (error) {
+    throw new Error(`${error.message}; the canvas: ${JSON.stringify(scene)}`);
+  }
+}
+
+const ctrlShift = (key) =>
+  app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
+
+/** Drags the empty canvas twice by (−800, −600): every window ends up far off the top-left. */
+async function panWindowsAway() {
+  for (let i = 0; i < 2; i++) {
+    // Two quick presses would be a double-click, which opens a terminal.
+    if (i > 0) await new Promise((r) => setTimeout(r, 700));
+    const { boxes } = await canvasScene();
+    const spot = [
+      { x: 1100, y: 650 },
+      { x: 1350, y: 780 },
+      { x: 1150, y: 300 },
+    ].find((p) => !boxes.some((b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom));
+    const canvas = await app.driver.findElement(By.css(".canvas"));
+    await app.driver
+      .actions()
+      .move({ origin: canvas, x: spot.x - 700, y: spot.y - 450 })
+      .press()
+      .move({ origin: canvas, x: spot.x - 1500, y: spot.y - 1050 })
+      .release()
+      .perform();
+  }
+  await waitForScene((s) => s.boxes.every((b) => !overlap(b, s.area)), "every window off screen");
+}
+
+before(async () => {
+  project = mkdtempSync(path.join(tmpdir(), "orvane-project-"));
+  app = await launchApp();
+  await openProject(app.driver, project);
+  const plus = await app.driver.findElement(By.xpath("//button[normalize-space()='+ Terminal']"));
+  for (const count of [2, 3]) {
+    await waitFor(async () => (await terminalWindows(app.driver)).length === count - 1, 10000, `${count - 1} windows`);
+    await plus.click();
+  }
+  await waitFor(async () => (await terminalWindows(app.driver)).length === 3, 10000, "three windows");
+});
+
+after(async () => {
+  await app?.close();
+  rmSync(project, { recursive: true, force: true });
+});
+
+test("Tidy lays three cascaded windows out side by side, none under the sidebar, all in view", async () => {
+  const cascaded = await canvasScene();
+  assert.ok(cascaded.boxes.some((b) => b.left < cascaded.area.left), "the cascade starts under the sidebar");
+  await (await app.driver.findElement(By.css("button[title='Tidy windows']"))).click();
+  const tidied = await waitForScene(
+    (s) =>
+      s.boxes.every((b) => inside(b, s.area)) &&
+      s.boxes.every((a, i) => s.boxes.every((b, j) => i === j || !overlap(a, b))),
+    "three tidied windows inside the visible area, not overlapping",
+  );
+  // Creation order reads left to right, top to bottom.
+  const [a, b, c] = tidied.boxes;
+  assert.ok(a.top === b.top && a.right < b.left, JSON.stringify(tidied.boxes));
+  assert.ok(c.top > a.bottom || (c.top === a.top && c.left > b.right), JSON.stringify(tidied.boxes));
+  assert.ok(tidied.scale <= 1);
+});
+
+test("Fit, by its button and by Ctrl+Shift+0, brings windows panned away back into the visible area", async () => {
+  const zoomIn = await app.driver.findElement(By.css(".zoom-float [title='Zoom in']"));
+  for (let i = 0; i < 5; i++) await zoomIn.click();
+  await panWindowsAway();
+  await (await app.driver.findElement(By.css(".zoom-float [title='Fit all windows']"))).click();
+  const fitted = await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "every window in view after Fit");
+  assert.ok(fitted.scale <= 1 && fitted.scale >= 0.25, `scale ${fitted.scale}`);
+
+  await panWindowsAway();
+  await ctrlShift("0");
+  await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "every window in view after Ctrl+Shift+0");
+});
+
+test("a window panned far off screen comes into view from its sessions row, zoom unchanged", async () => {
+  await panWindowsAway();
+  const before = await canvasScene();
+  const rows = await app.driver.findElements(By.css(".session-row"));
+  await rows[0].click();
+  await waitForScene(
+    (s) => inside(s.boxes[0], s.area) && s.scale === before.scale,
+    "the first window in view at the same zoom",
+  );
+  await waitFor(async () => (await rows[0].getAttribute("class")).includes("active"), 5000, "the row to be active");
+});
+
+test("Ctrl+Shift+] and Ctrl+Shift+[ step through the windows in creation order, each focused and in view", async () => {
+  await panWindowsAway();
+  const wins = await terminalWindows(app.driver);
+  await (await app.driver.findElements(By.css(".session-row")))[0].click();
+  await waitFor(async () => (await wins[0].getAttribute("class")).includes("active"), 5000, "the first window active");
+
+  for (const [key, index] of [["]", 1], ["]", 2], ["]", 0], ["[", 2]]) {
+    await ctrlShift(key);
+    await waitFor(async () => (await wins[index].getAttribute("class")).includes("active"), 5000, `window ${index + 1} active`);
+    await waitForScene((s) => inside(s.boxes[index], s.area), `window ${index + 1} in view`);
+  }
+  // The keyboard went with it, and the keys themselves reached no shell.
+  await app.driver.actions().sendKeys("echo STEP-$((40+2))", Key.ENTER).perform();
+  await waitForScreen(app.driver, wins[2], /^STEP-42\s*$/m, "typing to reach the third window");
+});
+
+test("Ctrl+Shift+Enter opens a terminal at a free spot of the visible area, active and focused", async () => {
+  await (await app.driver.findElement(By.css("button[title='Tidy windows']"))).click();
+  await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "the tidied windows in view");
+  await ctrlShift(Key.ENTER);
+  const wins = await waitFor(async () => {
+    const found = await terminalWindows(app.driver);
+    return found.length === 4 ? found : null;
+  }, 10000, "a fourth window");
+  const scene = await waitForScene((s) => s.boxes.length === 4 && inside(s.boxes[3], s.area), "the new window in view");
+  for (const other of scene.boxes.slice(0, 3)) assert.ok(!overlap(scene.boxes[3], other), JSON.stringify(scene.boxes));
+  assert.ok((await wins[3].getAttribute("class")).includes("active"));
+  await waitForScreen(app.driver, wins[3], PROMPT, "the new shell's prompt");
+  await app.driver.actions().sendKeys("echo NEW-$((40+2))", Key.ENTER).perform();
+  await waitForScreen(app.driver, wins[3], /^NEW-42\s*$/m, "typing to reach the new window");
+});
