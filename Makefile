@@ -1,8 +1,10 @@
 # Orvane: `make run` builds and starts the app, `make test` runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps ui core build run test bench dev clean
+.PHONY: all deps ui core build run test bench dev clean install uninstall package
 
 all: build
 
@@ -31,6 +33,20 @@ test: build
 
 bench: build
 	@bash bench/run-all.sh $(BUILD)
+
+# Installs what `make build` built (building first only when nothing is built, so that
+# `sudo make install` does not rebuild the page as root). DESTDIR stages the files elsewhere.
+install:
+	@[ -x $(BUILD)/orvane ] || $(MAKE) build
+	@DESTDIR="$(DESTDIR)" bash scripts/install.sh $(BUILD) $(PREFIX)
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" bash scripts/uninstall.sh $(BUILD) $(PREFIX)
+
+# The Debian package, from the same install rules, into $(BUILD)/package.
+package: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake -B "$$(pwd)/package"
+	@ls $(BUILD)/package/*.deb
 
 clean:
 	rm -rf $(BUILD) ui/dist

@@ -11,6 +11,9 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav
   # test and benchmark: headless display, WebDriver, reference tools
   xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3 xclip xdotool
+  # desktop files and the Debian package: icons drawn from the SVG, the package tools and the
+  # validators the package test runs
+  librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian
 )
 
 missing=()

@@ -13,6 +13,8 @@ class SessionState;
 struct CoreServices {
     SessionState& sessions;
     EventSink& events;
+    // The folder named on the command line, absolute and UTF-8; empty when none was given.
+    std::string_view start_folder{};
 };
 
 // True for the commands whose work may wait on the disk or on a database another program holds

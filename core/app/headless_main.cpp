@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_table.h"
+#include "app/start_request.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/descriptor_limit.h"
@@ -84,7 +85,10 @@ void handle_line(orvane::CoreServices& services, const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const orvane::StartRequest start = orvane::read_start_request(
+        argc, argv, "orvane-headless", "Orvane's commands without a window: one JSON request per line in, replies out.");
+    if (start.exit_code) return *start.exit_code;
     // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
     if (auto refused = orvane::raise_descriptor_limit()) {
         std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
@@ -92,7 +96,7 @@ int main() {
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;
-    orvane::CoreServices services{sessions, events};
+    orvane::CoreServices services{sessions, events, start.start_folder};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

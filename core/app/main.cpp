@@ -3,12 +3,17 @@
 #include <cstdlib>
 
 #include "app/command_table.h"
+#include "app/start_request.h"
 #include "platform/descriptor_limit.h"
 #include "platform/gtk_window_shell.h"
 #include "sessions/session_commands.h"
 #include "sessions/session_state.h"
 
-int main() {
+int main(int argc, char** argv) {
+    // Read before the display is opened: --help and --version work without one.
+    const orvane::StartRequest start =
+        orvane::read_start_request(argc, argv, "orvane", "Orvane: a canvas of terminals for coding agents.");
+    if (start.exit_code) return *start.exit_code;
     // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
     if (auto refused = orvane::raise_descriptor_limit()) {
         std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
@@ -18,8 +23,8 @@ int main() {
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
     shell.set_command_handler(
-        [&sessions](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events};
+        [&sessions, &start](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events, start.start_folder};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::may_block);

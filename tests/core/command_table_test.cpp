@@ -167,6 +167,17 @@ TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTh
     EXPECT_FALSE(std::filesystem::exists(state_dir())) << "a refused save or load reached the store";
 }
 
+TEST(StartFolder, AnswersTheCommandLineFolderOrNull) {
+    SessionState sessions;
+    NullEvents events;
+    for (const char* folder : {"", "/home/ana/proj", "/w/caf\u00e9 \"q\""}) {
+        CoreServices services{sessions, events, folder};
+        const Reply reply = dispatch_command(services, "start_folder", Json::object());
+        ASSERT_TRUE(reply.is_ok()) << reply.error();
+        EXPECT_EQ(reply.value(), *folder == '\0' ? Json(nullptr) : Json(folder)) << folder;
+    }
+}
+
 TEST(NulArgument, TextThatNamesNoFileMayHoldANul) {
     SessionState sessions;
     NullEvents events;

@@ -106,7 +106,8 @@ export function homeEnv(home) {
 }
 
 /**
- * Launches the app. Options: home (reused across launches to test persistence), binary, env.
+ * Launches the app. Options: home (reused across launches to test persistence), binary, args
+ * (its command line), cwd (its working directory), env.
  * Returns { driver, output(), waitForOutput(text), home, close() }.
  */
 export async function launchApp(options = {}) {
@@ -130,18 +131,23 @@ export async function launchApp(options = {}) {
   let serverArgs = [`--port=${port}`];
   if (options.attached) {
     const inspector = `127.0.0.1:${await freePort()}`;
-    appProcess = spawn(options.binary ?? appBinary, [], { env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector }, stdio: ["ignore", "pipe", "pipe"] });
+    appProcess = spawn(options.binary ?? appBinary, options.args ?? [], {
+      env: { ...env, WEBKIT_INSPECTOR_SERVER: inspector },
+      cwd: options.cwd,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
     collect(appProcess.stdout);
     collect(appProcess.stderr);
     serverArgs = [...serverArgs, `--target=${inspector}`];
   }
-  const server = spawn("WebKitWebDriver", serverArgs, { env, stdio: ["ignore", "pipe", "pipe"] });
+  // The driver starts the app in its own working directory.
+  const server = spawn("WebKitWebDriver", serverArgs, { env, cwd: options.cwd, stdio: ["ignore", "pipe", "pipe"] });
   collect(server.stdout);
   collect(server.stderr);
   await waitForServer(port, 10000);
   const capabilities = options.attached
     ? { browserName: "orvane" }
-    : { browserName: "orvane", "webkitgtk:browserOptions": { binary: options.binary ?? appBinary, args: [] } };
+    : { browserName: "orvane", "webkitgtk:browserOptions": { binary: options.binary ?? appBinary, args: options.args ?? [] } };
   const newSession = async () => {
     // An attached app may not have opened its inspector yet.
     for (let tries = 0; ; tries++) {

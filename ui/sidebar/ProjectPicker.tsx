@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import type { Invoke } from "../workspace/types";
 import { savedProjectItems, type SavedProjectItem, type SavedProjectRecord } from "./savedProjects";
+import { startFolder } from "./startFolder";
 
 interface ProjectPickerProps {
   invoke: Invoke;
@@ -13,25 +14,35 @@ export default function ProjectPicker({ invoke, onOpenProject }: ProjectPickerPr
   const [input, setInput] = useState("");
   const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    invoke("list_saved_projects")
-      .then((records) => setSaved(savedProjectItems(records as SavedProjectRecord[])))
-      .catch(() => {});
-  }, [invoke]);
-
   const open = (path: string) => {
     setError(null);
     onOpenProject(path);
   };
 
   // A typed folder is checked by listing it; the listing itself is not needed.
-  const openTyped = () => {
-    if (input === "") return;
-    invoke("list_dir", { path: input }).then(
-      () => open(input),
+  const openTyped = (text: string) => {
+    if (text === "") return;
+    invoke("list_dir", { path: text }).then(
+      () => open(text),
       () => setError("Folder not found"),
     );
   };
+
+  useEffect(() => {
+    invoke("list_saved_projects")
+      .then((records) => setSaved(savedProjectItems(records as SavedProjectRecord[])))
+      .catch(() => {});
+    // A folder named on the command line is opened as if typed here and opened.
+    let mounted = true;
+    void startFolder(invoke).then((folder) => {
+      if (!mounted || folder === null) return;
+      setInput(folder);
+      openTyped(folder);
+    });
+    return () => {
+      mounted = false;
+    };
+  }, [invoke]);
 
   const openHome = () => {
     invoke("default_root").then(
@@ -62,7 +73,7 @@ export default function ProjectPicker({ invoke, onOpenProject }: ProjectPickerPr
             value={input}
             onChange={(event) => setInput(event.target.value)}
           />
-          <button type="button" className="btn primary" onClick={openTyped}>
+          <button type="button" className="btn primary" onClick={() => openTyped(input)}>
             Open
           </button>
         </div>

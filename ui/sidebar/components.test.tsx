@@ -86,6 +86,26 @@ describe("project picker", () => {
     expect($(".project-error")).toBeNull();
   });
 
+  // The folder named on the command line goes through the same check as a typed one.
+  it.each([
+    { case: "a folder that lists", answer: () => "/w/proj", checked: true, opened: ["/w/proj"], input: "/w/proj", error: null },
+    { case: "a folder that does not", answer: () => "/w/gone", checked: true, opened: [], input: "/w/gone", error: "Folder not found" },
+    { case: "no folder", answer: () => null, checked: false, opened: [], input: "", error: null },
+    { case: "a failed call", answer: () => Promise.reject("no such command"), checked: false, opened: [], input: "", error: null },
+  ])("at start opens the command line's folder as if typed: $case", async ({ answer, checked, opened, input, error }) => {
+    const onOpen = vi.fn();
+    const bridge = fakeBridge({
+      start_folder: answer,
+      list_dir: ({ path }) => (path === "/w/proj" ? [] : Promise.reject("No such file")),
+    });
+    await render(<ProjectPicker invoke={bridge.invoke} onOpenProject={onOpen} />);
+    await act(settle);
+    expect(bridge.argsOf("list_dir")).toEqual(checked ? [{ path: input }] : []);
+    expect(onOpen.mock.calls).toEqual(opened.map((path) => [path]));
+    expect(($(".project-input") as HTMLInputElement).value).toBe(input);
+    expect($(".project-error")?.textContent ?? null).toBe(error);
+  });
+
   it("Use Home Folder opens the core's home folder, and a failure changes nothing", async () => {
     const onOpen = vi.fn();
     let home: string | null = null;
