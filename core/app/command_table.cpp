@@ -41,9 +41,10 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
          [](CoreServices&, const ArgReader& a) { return load_canvas_state(a.path("projectPath")); }},
         {"list_saved_projects", [](CoreServices&, const ArgReader&) { return list_saved_projects(); }},
         {"default_root", [](CoreServices&, const ArgReader&) { return default_root(); }},
-        {"start_folder",
+        {"take_start_folder",
          [](CoreServices& s, const ArgReader&) {
-             return s.start_folder.empty() ? Reply::ok() : Reply::ok(Json(std::string(s.start_folder)));
+             const auto folder = s.start_folder ? s.start_folder->take() : std::nullopt;
+             return folder ? Reply::ok(Json(*folder)) : Reply::ok();
          }},
         {"get_codex_latest_session", [](CoreServices&, const ArgReader&) { return get_codex_latest_session(); }},
         {"get_codex_recent_sessions",

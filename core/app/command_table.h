@@ -3,6 +3,7 @@
 
 #include "base/event_sink.h"
 #include "base/json.h"
+#include "app/start_folder.h"
 #include "base/reply.h"
 
 namespace orvane {
@@ -13,8 +14,7 @@ class SessionState;
 struct CoreServices {
     SessionState& sessions;
     EventSink& events;
-    // The folder named on the command line, absolute and UTF-8; empty when none was given.
-    std::string_view start_folder{};
+    StartFolder* start_folder = nullptr;  // none: started without a folder
 };
 
 // True for the commands whose work may wait on the disk or on a database another program holds

@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     const orvane::StartRequest start = orvane::read_start_request(
         argc, argv, "orvane-headless", "Orvane's commands without a window: one JSON request per line in, replies out.");
     if (start.exit_code) return *start.exit_code;
+    orvane::StartFolder start_folder(start.start_folder);
     // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
     if (auto refused = orvane::raise_descriptor_limit()) {
         std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;
-    orvane::CoreServices services{sessions, events, start.start_folder};
+    orvane::CoreServices services{sessions, events, &start_folder};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

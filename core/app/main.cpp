@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     const orvane::StartRequest start =
         orvane::read_start_request(argc, argv, "orvane", "Orvane: a canvas of terminals for coding agents.");
     if (start.exit_code) return *start.exit_code;
+    orvane::StartFolder start_folder(start.start_folder);
     // Each terminal holds a few descriptors; if this is refused, only fewer terminals fit.
     if (auto refused = orvane::raise_descriptor_limit()) {
         std::fprintf(stderr, "could not raise the open-file limit: %s\n", refused->c_str());
@@ -23,8 +24,8 @@ int main(int argc, char** argv) {
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
     shell.set_command_handler(
-        [&sessions, &start](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events, start.start_folder};
+        [&sessions, &start_folder](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events, &start_folder};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::may_block);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/command_table.h"
 #include "sessions/session_state.h"
@@ -167,14 +168,30 @@ TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTh
     EXPECT_FALSE(std::filesystem::exists(state_dir())) << "a refused save or load reached the store";
 }
 
-TEST(StartFolder, AnswersTheCommandLineFolderOrNull) {
+TEST(StartFolder, HandsTheCommandLineFolderOverOnceThenNull) {
     SessionState sessions;
     NullEvents events;
-    for (const char* folder : {"", "/home/ana/proj", "/w/caf\u00e9 \"q\""}) {
-        CoreServices services{sessions, events, folder};
-        const Reply reply = dispatch_command(services, "start_folder", Json::object());
-        ASSERT_TRUE(reply.is_ok()) << reply.error();
-        EXPECT_EQ(reply.value(), *folder == '\0' ? Json(nullptr) : Json(folder)) << folder;
+    struct Case {
+        const char* name;
+        StartFolder* folder;
+        std::vector<Json> replies;
+    };
+    StartFolder none;
+    StartFolder plain("/home/ana/proj");
+    StartFolder quoted("/w/caf\u00e9 \"q\"");
+    const Case cases[] = {
+        {"no services folder", nullptr, {nullptr, nullptr}},
+        {"none named", &none, {nullptr, nullptr}},
+        {"plain", &plain, {"/home/ana/proj", nullptr, nullptr}},
+        {"escaped", &quoted, {"/w/caf\u00e9 \"q\"", nullptr}},
+    };
+    for (const Case& c : cases) {
+        CoreServices services{sessions, events, c.folder};
+        for (const Json& expected : c.replies) {
+            const Reply reply = dispatch_command(services, "take_start_folder", Json::object());
+            ASSERT_TRUE(reply.is_ok()) << c.name << ": " << reply.error();
+            EXPECT_EQ(reply.value(), expected) << c.name;
+        }
     }
 }
 

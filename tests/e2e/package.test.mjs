@@ -117,9 +117,9 @@ describe("the Debian package", { skip: hasDpkgDeb ? false : "dpkg-deb is not ins
 
   test("the installed helper answers, and the installed program starts with its window class", async () => {
     const helper = run(path.join(root, "usr/libexec/orvane/orvane-headless"), ["/tmp/"], {
-      input: '{"cmd":"start_folder"}\n',
+      input: '{"cmd":"take_start_folder"}\n{"cmd":"take_start_folder"}\n',
     });
-    assert.equal(helper.stdout, '{"ok":"/tmp"}\n', helper.stderr);
+    assert.equal(helper.stdout, '{"ok":"/tmp"}\n{"ok":null}\n', helper.stderr);
 
     const xvfb = await startXvfb();
     const home = makeHome();

@@ -95,7 +95,7 @@ describe("project picker", () => {
   ])("at start opens the command line's folder as if typed: $case", async ({ answer, checked, opened, input, error }) => {
     const onOpen = vi.fn();
     const bridge = fakeBridge({
-      start_folder: answer,
+      take_start_folder: answer,
       list_dir: ({ path }) => (path === "/w/proj" ? [] : Promise.reject("No such file")),
     });
     await render(<ProjectPicker invoke={bridge.invoke} onOpenProject={onOpen} />);
