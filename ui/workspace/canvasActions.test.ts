@@ -58,6 +58,14 @@ describe("tidy", () => {
     expect(saved.windows.map((w: { x: number }) => w.x)).toEqual(windows.map((w) => w.x));
   });
 
+  it("keeps 100 % for three new terminals beside the open sidebar: two to a row fit the area", async () => {
+    const { ws } = await threeTerminals();
+    tidyWindows(ws, AREA);
+    const { windows, view } = ws.getState();
+    expect(view.scale).toBe(1);
+    expect(windows.map((w) => w.y)).toEqual([windows[0].y, windows[0].y, windows[0].y + 320 + TIDY_GAP]);
+  });
+
   it("does nothing on an empty canvas", () => {
     const ws = makeWorkspace(fakeBridge());
     const before = ws.getState();

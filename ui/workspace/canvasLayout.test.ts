@@ -44,9 +44,9 @@ describe("fit", () => {
   it.each([
     ["one small window, sidebar open", [win(-900, 3000)], SIDEBAR_OPEN, 1],
     ["one small window, sidebar closed", [win(5000, -200)], SIDEBAR_CLOSED, 1],
-    ["windows far apart", [win(0, 0), win(3000, 1500)], SIDEBAR_OPEN, 1040 / 3520],
+    ["windows far apart", [win(0, 0), win(3000, 1500)], SIDEBAR_OPEN, (1120 - 2 * FIT_MARGIN) / 3520],
     ["two side by side just fitting", [win(0, 0), win(600, 0)], SIDEBAR_CLOSED, 1],
-    ["wider than the area when the sidebar is open", [win(0, 0), win(600, 0)], SIDEBAR_OPEN, 1040 / 1120],
+    ["wider than the area when the sidebar is open", [win(0, 0), win(700, 0)], SIDEBAR_OPEN, (1120 - 2 * FIT_MARGIN) / 1220],
     ["so far apart the zoom floor holds", [win(0, 0), win(20000, 0)], SIDEBAR_OPEN, 0.25],
   ])("%s", (_name, windows, area, scale) => {
     const view = fitView(windows, area)!;

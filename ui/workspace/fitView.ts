@@ -2,8 +2,8 @@ import { clampScale } from "./view";
 import type { View } from "./types";
 import type { Area, Rect } from "./visibleArea";
 
-/** Screen pixels kept free around the windows after a fit. */
-export const FIT_MARGIN = 40;
+/** Screen pixels kept free around the windows after a fit: the tidy gap, so tidied rows fit at 100 %. */
+export const FIT_MARGIN = 24;
 
 /** The smallest box holding every rect; null for none. */
 export function boundsOf(rects: readonly Rect[]): Rect | null {
