@@ -6,12 +6,19 @@ import { createRoot, type Root } from "react-dom/client";
 import type { Emulator } from "./emulator";
 import TerminalWindow, { type TerminalWindowProps } from "./TerminalWindow";
 import { resetOutputPipeline } from "./outputPipeline";
+import { terminalControls } from "./terminalControls";
 
 const bridge = vi.hoisted(() => ({
   invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>(),
   listen: vi.fn(),
 }));
 vi.mock("../bridge", () => bridge);
+
+const selections = vi.hoisted(() => ({
+  writeSelection: vi.fn<(selection: string, text: string) => Promise<void>>(),
+  readSelection: vi.fn<(selection: string) => Promise<string>>(),
+}));
+vi.mock("../bridge/selections", () => selections);
 
 // The real emulator, recorded so tests can type into it.
 const emulators = vi.hoisted(() => [] as Emulator[]);
@@ -81,6 +88,8 @@ beforeEach(() => {
   consoleLog = [];
   consoleErrors = [];
   bridge.invoke.mockReset().mockResolvedValue(null);
+  selections.writeSelection.mockReset().mockResolvedValue(undefined);
+  selections.readSelection.mockReset().mockResolvedValue("");
   bridge.listen.mockReset().mockImplementation(async (_event: string, handler: DataHandler) => {
     dataHandler = handler;
     return () => {};
@@ -381,5 +390,85 @@ describe("TerminalWindow rename", () => {
     expect(prompt).toHaveBeenCalledWith("Rename session", "Terminal 1");
     expect((props.onRename as ReturnType<typeof vi.fn>).mock.calls).toEqual(renamed);
     expect(canvasDoubleClick).not.toHaveBeenCalled();
+  });
+});
+
+describe("TerminalWindow selections", () => {
+  const written = (selection: string) =>
+    selections.writeSelection.mock.calls.filter(([name]) => name === selection).map(([, text]) => text);
+  const writeToScreen = (text: string) => new Promise<void>((resolve) => emulators[0].term.write(text, resolve));
+
+  it("copies only a selection, and every selection becomes the primary selection", async () => {
+    await mount(makeProps());
+    act(() => terminalControls("w1")!.copy());
+    expect(written("clipboard")).toEqual([]);
+    await writeToScreen("hello world");
+    act(() => emulators[0].term.select(6, 0, 5));
+    expect(written("primary")).toEqual(["world"]);
+    act(() => terminalControls("w1")!.copy());
+    expect(written("clipboard")).toEqual(["world"]);
+  });
+
+  it.each([
+    { name: "plainly", mode: "", sent: "ls -l\rpwd" },
+    { name: "between the markers when the program asked for bracketed paste", mode: "\x1b[?2004h", sent: "\x1b[200~ls -l\rpwd\x1b[201~" },
+  ])("pastes the clipboard as input $name", async ({ mode, sent }) => {
+    await mount(makeProps());
+    await writeToScreen(mode);
+    selections.readSelection.mockResolvedValue("ls -l\npwd");
+    await act(async () => terminalControls("w1")!.paste());
+    expect(selections.readSelection).toHaveBeenCalledWith("clipboard");
+    expect(invoked("write_session")).toEqual([{ id: SESSION, data: sent }]);
+  });
+
+  it("pastes nothing from an empty clipboard", async () => {
+    await mount(makeProps());
+    await act(async () => terminalControls("w1")!.paste());
+    expect(invoked("write_session")).toEqual([]);
+  });
+
+  function pasteEvent(text: string): Event {
+    const event = new Event("paste", { bubbles: true, cancelable: true, composed: true });
+    Object.defineProperty(event, "clipboardData", { value: { getData: () => text } });
+    return event;
+  }
+  const textarea = () => byClass("terminal-body").shadowRoot!.querySelector("textarea")!;
+
+  it("pastes the primary selection on a middle press, once: the web view's own paste is refused", async () => {
+    await mount(makeProps());
+    selections.readSelection.mockResolvedValue("MIDDLE");
+    const press = new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 1 });
+    await act(async () => void byClass("terminal-body").dispatchEvent(press));
+    expect(press.defaultPrevented).toBe(true);
+    act(() => void textarea().dispatchEvent(pasteEvent("STALE")));
+    expect(selections.readSelection).toHaveBeenCalledWith("primary");
+    expect(invoked("write_session")).toEqual([{ id: SESSION, data: "MIDDLE" }]);
+  });
+
+  it("lets other pastes through, and leaves a middle press to a program that takes the mouse", async () => {
+    await mount(makeProps());
+    act(() => void textarea().dispatchEvent(pasteEvent("MENU")));
+    expect(invoked("write_session")).toEqual([{ id: SESSION, data: "MENU" }]);
+    await writeToScreen("\x1b[?1000h");
+    const press = new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 1 });
+    await act(async () => void byClass("terminal-body").dispatchEvent(press));
+    expect(selections.readSelection).not.toHaveBeenCalled();
+  });
+
+  it("opens the find field on request and gives the keyboard back on Escape", async () => {
+    await mount(makeProps());
+    expect(container.querySelector(".terminal-find")).toBeNull();
+    act(() => terminalControls("w1")!.find());
+    const field = container.querySelector<HTMLInputElement>(".terminal-find-input")!;
+    expect(document.activeElement).toBe(field);
+    act(() => void field.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })));
+    expect(container.querySelector(".terminal-find")).toBeNull();
+    expect(byClass("terminal-body").shadowRoot!.activeElement).toBe(textarea());
+  });
+
+  it("forgets its controls when it unmounts", async () => {
+    await mount(makeProps());
+    act(() => root.render(<></>));
+    expect(terminalControls("w1")).toBeUndefined();
   });
 });
