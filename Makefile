@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps ui core build run test bench dev clean install uninstall package
+.PHONY: all deps ui core build run test bench fuzz dev clean install uninstall package
 
 all: build
 
@@ -31,6 +31,12 @@ dev: core
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
 
+# Fuzzes every target under tests/fuzz for FUZZ_SECONDS each (default 600).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	bash scripts/sanitizer-build.sh address $(BUILD)-asan
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzz.sh $(BUILD)-asan
+
 bench: build
 	@bash bench/run-all.sh $(BUILD)
 
@@ -49,4 +55,4 @@ package: build
 	@ls $(BUILD)/package/*.deb
 
 clean:
-	rm -rf $(BUILD) ui/dist
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan ui/dist

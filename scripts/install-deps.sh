@@ -9,6 +9,8 @@ packages=(
   librust-blake3-dev libgtest-dev libsqlite3-dev libicu-dev
   # run: video playback in the webview
   gstreamer1.0-plugins-good gstreamer1.0-libav
+  # sanitizer builds and fuzzing: clang with its sanitizer runtimes and libFuzzer
+  clang libclang-rt-14-dev
   # test and benchmark: headless display, WebDriver, reference tools
   xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3 xclip xdotool
   # desktop files and the Debian package: icons drawn from the SVG, the package tools and the

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the core unit tests, the page unit tests and the end-to-end tests of the real app,
-# then prints one summary line: "N passed, N failed".
+# Runs the core unit tests (also under AddressSanitizer + UndefinedBehaviorSanitizer, the session
+# tests under ThreadSanitizer, and the fuzz corpora replayed), the page unit tests and the
+# end-to-end tests of the real app, then prints one summary line: "N passed, N failed".
 set -uo pipefail
 build="$(realpath "${1:-build}")"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,15 +10,46 @@ passed=0
 failed=0
 status=0
 
+# Runs ctest in folder $1 with the further arguments and adds its counts to the summary.
+count_ctest() {
+  local dir="$1" log="$logs/ctest-$(basename "$1").log"
+  shift
+  (cd "$dir" && ctest -j2 --output-on-failure --timeout 300 "$@") 2>&1 | tee "$log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  local line total bad
+  if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1); then
+    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+    passed=$((passed + total - bad)); failed=$((failed + bad))
+  else
+    failed=$((failed + 1))
+  fi
+}
+
 echo "== core unit tests (ctest)"
-(cd "$build" && ctest -j2 --output-on-failure --timeout 300) 2>&1 | tee "$logs/ctest.log"
-[ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-if line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$logs/ctest.log" | tail -1); then
-  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
-  passed=$((passed + total - bad)); failed=$((failed + bad))
+count_ctest "$build"
+
+# Sanitizer builds beside the main one; any report ends the test that made it, which fails.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:strict_string_checks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+echo "== core unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+if bash "$root/scripts/sanitizer-build.sh" address "$build-asan"; then
+  count_ctest "$build-asan"
+  echo "== fuzz corpora replayed"
+  bash "$root/scripts/replay-fuzz-corpora.sh" "$build-asan" | tee "$logs/fuzz.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  passed=$((passed + $(grep -c '^PASS' "$logs/fuzz.log"))); failed=$((failed + $(grep -c '^FAIL' "$logs/fuzz.log")))
 else
-  failed=$((failed + 1))
+  status=1; failed=$((failed + 1))
+fi
+
+echo "== session tests with ThreadSanitizer"
+if bash "$root/scripts/sanitizer-build.sh" thread "$build-tsan"; then
+  count_ctest "$build-tsan" -R '^(Drivers/SessionCommands|SessionLocks|BrokenSessionLock|BreakableLock|Pty|PtyInput|OutputPumpTest)[./]'
+else
+  status=1; failed=$((failed + 1))
 fi
 
 echo "== page unit tests (vitest)"

@@ -478,6 +478,15 @@ TEST(StateFields, AcceptsOnlyJsonAndPicksTheTwoTopLevelMembers) {
     }
 }
 
+TEST(StateFields, ANulByteIsNeverJsonEvenWhereAParserWouldStopAtIt) {
+    // nlohmann's parser takes NUL for the end of its input; a file with one is still no JSON.
+    using namespace std::string_view_literals;
+    for (const std::string_view text : {"1\0junk"sv, "{\"projectPath\":\"/a\"}\0"sv, "{\"projectPath\":\"/a\0b\"}"sv}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(text)));
+        EXPECT_FALSE(read_state_fields(text).has_value());
+    }
+}
+
 // --- through the headless driver ----------------------------------------------------------
 
 TEST_F(StoreTest, RepliesCrossTheBridgeAsPlainJson) {
