@@ -21,6 +21,13 @@
 namespace orvane::testing {
 
 // Polls `condition` until it holds or `timeout` passes; true when it held.
+// Sanitized builds run several times slower. Upper time bounds that only tell "did not wait"
+// from "waited for what never comes" stretch by this factor there.
+#ifndef ORVANE_SLOW_BUILD_FACTOR
+#define ORVANE_SLOW_BUILD_FACTOR 1
+#endif
+inline constexpr int kSlowBuildFactor = ORVANE_SLOW_BUILD_FACTOR;
+
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

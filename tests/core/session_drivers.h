@@ -33,7 +33,10 @@ struct CallResult {
 
 class SessionDriver {
 public:
-    virtual ~SessionDriver() = default;
+    // Output threads record under the mutex; taking it once more orders their last record before
+    // the maps go. A derived driver has already waited for those threads to end, but a thread
+    // seen to be gone in /proc is no synchronisation in C++ terms.
+    virtual ~SessionDriver() { std::lock_guard lock(mutex_); }
 
     // Runs one command and returns its reply. Created sessions are remembered and closed at the end.
     CallResult call(const std::string& command, const Json& args = Json::object()) {

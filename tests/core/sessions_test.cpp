@@ -263,7 +263,7 @@ TEST_P(SessionCommands, CloseEndsTheOutputThreadWhileABackgroundJobHoldsTheTermi
         ASSERT_GT(background, 0) << driver().output_of(id);
 
         ASSERT_TRUE(driver().call("close_session", Json{{"id", id}}).ok);
-        EXPECT_TRUE(eventually([&] { return thread_count(core) == threads_before; }, std::chrono::seconds(1)))
+        EXPECT_TRUE(eventually([&] { return thread_count(core) == threads_before; }, std::chrono::seconds(1) * kSlowBuildFactor))
             << "the output thread is still running";
         const size_t events_after_close = driver().events_of(id);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -317,11 +317,11 @@ TEST_P(SessionCommands, InputToAProgramThatDoesNotReadWaitsWithoutBlockingComman
     EXPECT_TRUE(paste.ok) << paste.error;
     EXPECT_TRUE(driver().write(id, "typed after the paste").ok);
     EXPECT_TRUE(driver().call("resize_session", Json{{"id", id}, {"cols", 100}, {"rows", 40}}).ok);
-    EXPECT_LT(Clock::now() - written, std::chrono::seconds(5)) << "a write waited for the program";
+    EXPECT_LT(Clock::now() - written, std::chrono::seconds(5) * kSlowBuildFactor) << "a write waited for the program";
 
     const auto closing = Clock::now();
     EXPECT_TRUE(driver().call("close_session", Json{{"id", id}}).ok);
-    EXPECT_LT(Clock::now() - closing, std::chrono::seconds(5)) << "close waited for the queued input";
+    EXPECT_LT(Clock::now() - closing, std::chrono::seconds(5) * kSlowBuildFactor) << "close waited for the queued input";
 }
 
 TEST_P(SessionCommands, WaitingInputIsBoundedAndReachesTheProgramInOrder) {
@@ -348,7 +348,7 @@ TEST_P(SessionCommands, WaitingInputIsBoundedAndReachesTheProgramInOrder) {
                                                             "limit of 8 MiB$")))
         << refused.error;
     EXPECT_TRUE(driver().write(id, accepted.back()).ok);
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10)) << "the writes waited for the program";
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10) * kSlowBuildFactor) << "the writes waited for the program";
 
     std::string expected;
     for (const std::string& bytes : accepted) expected += bytes;
@@ -376,7 +376,7 @@ TEST_P(SessionCommands, CloseHangsUpSoTheShellEndsItsBackgroundJobs) {
     // then lose it in the program's start.
     ASSERT_TRUE(eventually([&] { return process_name(job) == "sleep"; }));
 
-    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2));
+    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2) * kSlowBuildFactor);
     EXPECT_TRUE(process_gone(shell)) << "the shell is ended and reaped before the reply";
     EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
         << "the background job outlived its terminal";
@@ -393,7 +393,7 @@ TEST_P(SessionCommands, CloseOfAShellIdleAtItsPromptEndsItsBackgroundJobs) {
     ASSERT_TRUE(eventually([&] { return process_name(job) == "sleep"; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2));
+    EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2) * kSlowBuildFactor);
     EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
         << "the background job of an idle shell outlived its terminal";
     ::kill(job, SIGKILL);
@@ -409,7 +409,7 @@ TEST_P(SessionCommands, CloseKillsAShellThatIgnoresTheHangUpAfterTheGrace) {
 
     const Clock::duration took = timed_close(driver(), id);
     EXPECT_GE(took, std::chrono::milliseconds(200)) << "killed before the grace was over";
-    EXPECT_LT(took, std::chrono::seconds(2));
+    EXPECT_LT(took, std::chrono::seconds(2) * kSlowBuildFactor);
     EXPECT_TRUE(process_gone(shell)) << "killed and reaped before the reply";
     EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
 }
