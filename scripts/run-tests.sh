@@ -47,7 +47,8 @@ fi
 
 echo "== session tests with ThreadSanitizer"
 if bash "$root/scripts/sanitizer-build.sh" thread "$build-tsan"; then
-  count_ctest "$build-tsan" -R '^(Drivers/SessionCommands|SessionLocks|BrokenSessionLock|BreakableLock|Pty|PtyInput|OutputPumpTest)[./]'
+  # The session tests in this process; their headless-driver twins run the same core in a child.
+  count_ctest "$build-tsan" -R '^(Drivers/SessionCommands[.].*/InProcess|(SessionLocks|BrokenSessionLock|BreakableLock|Pty|PtyInput|OutputPumpTest|CloseAllSessions)[.])'
 else
   status=1; failed=$((failed + 1))
 fi
