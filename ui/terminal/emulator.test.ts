@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { openLinkInBrowser } from "./emulator";
+import { EMULATOR_OPTIONS, openLinkInBrowser } from "./emulator";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -21,5 +21,19 @@ describe("openLinkInBrowser", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => openLinkInBrowser("https://example.com")).not.toThrow();
     await vi.waitFor(() => expect(error).toHaveBeenCalledWith("open link failed", "the window shell is not available"));
+  });
+});
+
+describe("links that programs print with a hidden target", () => {
+  it("go to the window shell, which opens them in the system browser", async () => {
+    const postMessage = vi.fn(async () => null);
+    vi.stubGlobal("window", { webkit: { messageHandlers: { orvaneShell: { postMessage } } } });
+    const range = { start: { x: 1, y: 1 }, end: { x: 4, y: 1 } };
+    EMULATOR_OPTIONS.linkHandler!.activate(new Event("click") as MouseEvent, "https://example.com/docs", range);
+    await vi.waitFor(() => expect(postMessage).toHaveBeenCalledWith({ op: "openUrl", url: "https://example.com/docs" }));
+  });
+
+  it("are offered only for http and https targets", () => {
+    expect(EMULATOR_OPTIONS.linkHandler?.allowNonHttpProtocols).toBe(false);
   });
 });

@@ -19,6 +19,14 @@ export const EMULATOR_OPTIONS: ITerminalOptions = {
     cursor: "#ffffff",
     selectionBackground: "rgba(255, 255, 255, 0.2)",
   },
+  // Links that programs print with a hidden target (OSC 8). The emulator offers only http and
+  // https ones (a javascript:, file: or data: target never becomes a link), and they go to the
+  // system browser like printed web links; the default would ask with a blocking dialog and
+  // then open a blank web view window, which the shell refuses.
+  linkHandler: {
+    activate: (_event, uri) => openLinkInBrowser(uri),
+    allowNonHttpProtocols: false,
+  },
 };
 
 /**

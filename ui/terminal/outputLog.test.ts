@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { LOG_LINE_CAP, OutputLog } from "./outputLog";
+import { LOG_LINE_CAP, LOG_LINE_LENGTH_CAP, OutputLog } from "./outputLog";
 import { toPlainText } from "./plainText";
 
 function logOf(...chunks: string[]): OutputLog {
@@ -98,5 +98,29 @@ describe("OutputLog under a flood", () => {
       if (i % 7001 === 0) expect(log.recent("s", LOG_LINE_CAP).lines).toEqual(expected(chunks.slice(0, i + 1), LOG_LINE_CAP));
     });
     expect(log.recent("s", 100000).lines).toEqual(expected(chunks, 100000));
+  });
+});
+
+describe("OutputLog line length", () => {
+  /** `length` characters that differ along the line, so a cut at the wrong end shows. */
+  const text = (length: number) => Array.from({ length: Math.ceil(length / 8) }, (_, i) => `${i}`.padStart(8, ".")).join("").slice(0, length);
+  const inChunks = (whole: string, size: number) => Array.from({ length: Math.ceil(whole.length / size) }, (_, i) => whole.slice(i * size, (i + 1) * size));
+  const flood = text(10 * 1024 * 1024);
+
+  it.each([
+    { name: "10 MB without a break in 8 KiB chunks, then a break", chunks: [...inChunks(flood, 8192), "\n"], line: flood.slice(-LOG_LINE_LENGTH_CAP) },
+    { name: "10 MB without a break in one chunk, then more and a break", chunks: [flood, "tail\n"], line: (flood + "tail").slice(-LOG_LINE_LENGTH_CAP) },
+    { name: "a long line between two breaks in one chunk", chunks: [`a\n${text(100000)}\nb\n`], line: text(100000).slice(-LOG_LINE_LENGTH_CAP) },
+    { name: "a line exactly at the cap stays whole", chunks: [text(LOG_LINE_LENGTH_CAP - 1), "x\n"], line: text(LOG_LINE_LENGTH_CAP - 1) + "x" },
+  ])("keeps the newest 64 KiB of a line: $name", ({ chunks, line }) => {
+    const log = logOf(...chunks);
+    const lines = log.recent("s", LOG_LINE_CAP).lines;
+    expect(lines.every((l) => l.length <= LOG_LINE_LENGTH_CAP)).toBe(true);
+    expect(lines).toContain(line);
+  });
+
+  it("lines before and after a flood without breaks are kept as they were", () => {
+    const log = logOf("before\n", ...inChunks(flood, 8192), "\nafter\n");
+    expect(log.recent("s", 3).lines).toEqual(["before", flood.slice(-LOG_LINE_LENGTH_CAP), "after"]);
   });
 });

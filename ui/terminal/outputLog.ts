@@ -4,6 +4,13 @@ import { toPlainText } from "./plainText";
 
 export const LOG_LINE_CAP = 2000;
 export const DEFAULT_RECENT_LINE_COUNT = 50;
+/**
+ * The most characters kept of one line, the unfinished tail included: a program that prints
+ * megabytes without a line break must not grow the log with it. The newest characters stay.
+ */
+export const LOG_LINE_LENGTH_CAP = 64 * 1024;
+
+const capped = (line: string) => (line.length > LOG_LINE_LENGTH_CAP ? line.slice(-LOG_LINE_LENGTH_CAP) : line);
 
 interface LogRecord {
   /**
@@ -73,13 +80,13 @@ export class OutputLog {
     }
     const pieces = plain.split("\n");
     if (pieces.length === 1) {
-      record.tail += plain;
+      record.tail = capped(record.tail + plain);
       return;
     }
     pieces[0] = record.tail + pieces[0];
-    record.tail = pieces.pop()!;
+    record.tail = capped(pieces.pop()!);
     const start = Math.max(0, pieces.length - LOG_LINE_CAP);
-    for (let i = start; i < pieces.length; i++) record.lines.push(pieces[i]);
+    for (let i = start; i < pieces.length; i++) record.lines.push(capped(pieces[i]));
     if (record.lines.length > 2 * LOG_LINE_CAP) record.lines = record.lines.slice(-LOG_LINE_CAP);
   }
 
