@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps ui core build run test bench fuzz dev clean install uninstall package
+.PHONY: all deps ui core build run test bench fuzz soak dev clean install uninstall package
 
 all: build
 
@@ -53,6 +53,10 @@ uninstall:
 package: build
 	cd $(BUILD) && cpack --config CPackConfig.cmake -B "$$(pwd)/package"
 	@ls $(BUILD)/package/*.deb
+
+# Ten minutes of 16 busy terminals while windows come and go (SOAK_MINUTES sets the length).
+soak: build
+	cd ui && ORVANE_BINARY=$(abspath $(BUILD))/orvane node ../tests/soak/soak.mjs
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan ui/dist

@@ -1,9 +1,15 @@
 // The canvas state store and the saved-project list, each test under its own temporary HOME.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <thread>
 
 #include "base/log.h"
 #include "headless_child.h"
@@ -373,6 +379,37 @@ TEST_F(StoreTest, DebrisOfASaveInterruptedBeforeItsRenameIsNeitherLoadedNorListe
     ASSERT_TRUE(save_canvas_state("/proj", doc(R"("/proj")", "200")).is_ok());
     EXPECT_EQ(names_in(state_dir()).size(), 2u);
     EXPECT_EQ(list_ok(), Json::parse(R"([{"path":"/proj","name":"proj","last_used":200}])"));
+}
+
+TEST_F(StoreTest, AProcessKilledAtAnyMomentOfItsSavesLeavesTheLastCompleteDocumentOrANewerOne) {
+    // Each version is big enough that a write takes a while, and tells its number.
+    const auto version = [](int n) {
+        return R"({"projectPath":"/proj","lastUsed":)" + std::to_string(n) + R"(,"pad":")" +
+               std::string(1 << 20, static_cast<char>('a' + n % 26)) + R"("})";
+    };
+    ASSERT_TRUE(save_canvas_state("/proj", version(0)).is_ok());
+    const std::string file = file_for(state_dir(), "/proj");
+    std::mt19937 random(20261215);
+    int newest = 0;
+    for (int round = 0; round < 25; ++round) {
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            for (int n = newest + 1;; ++n) save_canvas_state("/proj", version(n));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+        ::kill(saver, SIGKILL);
+        ASSERT_EQ(::waitpid(saver, nullptr, 0), saver);
+
+        const std::string text = read_bytes(file);
+        const Json parsed = Json::parse(text, nullptr, false);
+        ASSERT_FALSE(parsed.is_discarded()) << "round " << round << ": " << text.size() << " bytes that are not JSON";
+        const int n = parsed.value("lastUsed", -1);
+        EXPECT_GE(n, newest) << "round " << round << ": an older document came back";
+        EXPECT_EQ(text, version(n)) << "round " << round;
+        EXPECT_EQ(load_canvas_state("/proj").value(), Json(text));
+        newest = n;
+    }
 }
 
 TEST_F(StoreTest, ASaveWhoseRenameFailsRemovesItsTemporaryFile) {
