@@ -120,7 +120,6 @@ try {
       nextSample += SAMPLE_MS;
     }
     if (Date.now() >= nextMarker) {
-      nextMarker = Date.now() + MARKER_EVERY_MS;
       const index = Math.floor(Math.random() * wins.length);
       const win = wins[index];
       const marker = `MARK-${++markers.typed}-${Math.floor(Math.random() * 1e6)}`;
@@ -134,6 +133,8 @@ try {
         const rows = (await screenText(driver, win)).split("\n").map((r) => r.trimEnd()).filter(Boolean);
         console.log(`${marker} not answered on screen; its last rows: ${JSON.stringify(rows.slice(-4))}`);
       }
+      // Counted from the answer: on a busy machine a marker can take longer than the interval.
+      nextMarker = Date.now() + MARKER_EVERY_MS;
       continue;
     }
     // A create/close cycle runs inside the page (driving it click by click through WebDriver is
@@ -167,8 +168,11 @@ try {
   await waitForScreen(driver, checked, /^STREAM-42-STOPPED\s*$/m, "the checked stream to stop", 30000);
   await sleep(2000);
   const log = app.output().slice(from).split("\n");
-  const firstFlush = log.findIndex((line) => line.includes("[FRONTEND] FLUSH "));
-  const id = log[firstFlush].match(/FLUSH (\S+) wrote/)[1];
+  // The checked window is the one still writing at the end; a window that was active before it
+  // may have written once more before it was held.
+  const flushes = log.map((line) => line.match(/\[FRONTEND\] FLUSH (\S+) wrote/)?.[1] ?? null);
+  const id = flushes.findLast((flushed) => flushed !== null);
+  const firstFlush = flushes.indexOf(id);
   let received = 0;
   let written = 0;
   for (const line of log.slice(firstFlush + 1)) {
