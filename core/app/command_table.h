@@ -1,9 +1,9 @@
 #pragma once
 #include <string_view>
 
+#include "app/start_folder.h"
 #include "base/event_sink.h"
 #include "base/json.h"
-#include "app/start_folder.h"
 #include "base/reply.h"
 
 namespace orvane {
