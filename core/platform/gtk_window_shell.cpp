@@ -98,7 +98,8 @@ struct WindowShell::State {
     GlobalShortcuts shortcuts;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
-    std::unique_ptr<EventChannel> events;
+    // Made up front: the global shortcuts, started before the window, emit through it.
+    std::unique_ptr<EventChannel> events = std::make_unique<EventChannel>();
 
     static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
@@ -262,7 +263,6 @@ struct WindowShell::State {
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         g_signal_connect(view, "create", G_CALLBACK(on_create), this);
         g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-        events = std::make_unique<EventChannel>();
 
         window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window), "Orvane");
@@ -294,7 +294,7 @@ void WindowShell::set_command_handler(CommandHandler handler, BlockingTest may_b
     state_->may_block = std::move(may_block);
 }
 void WindowShell::set_page_lost_hook(PageLostHook hook) { state_->page_lost_hook = std::move(hook); }
-std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(); }
+std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(*state_->events); }
 
 std::string WindowShell::run() {
     choose_renderer();
@@ -308,6 +308,7 @@ std::string WindowShell::run() {
     }
     if (std::string error = state_->build_window(); !error.empty()) return error;
     gtk_main();
+    state_->shortcuts.stop();
     return {};
 }
 

@@ -87,18 +87,23 @@ async function parsedReply(reply: Promise<unknown>): Promise<unknown> {
   return typeof text === "string" ? JSON.parse(text) : text;
 }
 
-/** Sends a command to the core; rejects with the core's plain message string. */
-export async function postCommand(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+/** A reply that rejects with the plain message string, whatever WebKit rejected it with. */
+async function plainFailure(reply: () => Promise<unknown>): Promise<unknown> {
   try {
-    return await parsedReply(handler("orvane").postMessage({ cmd, args }));
+    return await parsedReply(reply());
   } catch (error) {
     throw typeof error === "string" ? error : error instanceof Error ? error.message : String(error);
   }
 }
 
-/** Messages for the window shell itself (window drag, link opening); never commands. */
+/** Sends a command to the core; rejects with the core's plain message string. */
+export function postCommand(cmd: string, args: Record<string, unknown>): Promise<unknown> {
+  return plainFailure(() => handler("orvane").postMessage({ cmd, args }));
+}
+
+/** Messages for the window shell itself (window drag, links, shortcuts); never commands. Rejects with plain text. */
 export function postShellMessage(message: Record<string, unknown>): Promise<unknown> {
-  return parsedReply(handler("orvaneShell").postMessage(message));
+  return plainFailure(() => handler("orvaneShell").postMessage(message));
 }
 
 /**

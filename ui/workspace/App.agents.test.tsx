@@ -21,8 +21,8 @@ vi.mock("../bridge", () => ({
     if (cmd === "get_codex_threads_after") return [{ session_id: "t-1" }, { session_id: "t-2" }];
     return null;
   },
-  listen: async (_event: string, handler: typeof bridge.dataHandler) => {
-    bridge.dataHandler = handler;
+  listen: async (event: string, handler: typeof bridge.dataHandler) => {
+    if (event === "terminal:data") bridge.dataHandler = handler;
     return () => {};
   },
 }));

@@ -38,7 +38,12 @@ it("opens a saved project from the picker, hides the picker and fills canvas, tr
   });
   const app = host.querySelector(".app")!;
   expect([...app.children].map((e) => e.className)).toEqual(["sidebar", "project-picker", "topbar", "zoom-float", "canvas"]);
-  expect(calls).toContainEqual({ cmd: "log_frontend", args: { message: "App mounted" } });
+  // Lines logged in one turn go out together, each after the core's prefix.
+  const logged = calls.filter((c) => c.cmd === "log_frontend").flatMap((c) => String(c.args.message).split("\n[FRONTEND] "));
+  expect(logged).toContain("App mounted");
+  expect(logged).toContain("hotkey mode fn");
+  expect(calls).toContainEqual({ cmd: "listen", args: { event: "fn-hotkey" } });
+  expect(calls).toContainEqual({ cmd: "listen", args: { event: "fn-hotkey-error" } });
   // Output is listened for before any terminal exists, so a restore's first output is kept.
   expect(calls).toContainEqual({ cmd: "listen", args: { event: "terminal:data" } });
 

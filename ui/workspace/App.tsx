@@ -16,6 +16,8 @@ import { useAttention } from "./useAttention";
 import { useShortcuts } from "./useShortcuts";
 import { canvasCentre } from "./view";
 import ZoomControl from "./ZoomControl";
+import { useVoice } from "../voice/useVoice";
+import VoiceControls from "../voice/VoiceControls";
 
 export default function App() {
   const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
@@ -32,6 +34,8 @@ export default function App() {
     // from the start keeps that first output, and the attention marks see every session.
     ensureOutputListener().catch((error) => console.error("terminal output listener failed", error));
   }, []);
+  // After the log is installed: binding the shortcut logs what it does.
+  const voice = useVoice();
 
   useEffect(() => tracker.start(), [tracker]);
 
@@ -78,7 +82,11 @@ export default function App() {
         onToggle={toggleSidebar}
       />
       {pickerVisible && <ProjectPicker invoke={invoke} onOpenProject={workspace.setProjectPath} />}
-      <TopBar onNewTerminal={() => void workspace.spawnTerminalCascaded()} onTidy={tidy} />
+      <TopBar
+        onNewTerminal={() => void workspace.spawnTerminalCascaded()}
+        onTidy={tidy}
+        right={<VoiceControls state={voice.state} model={voice.model} />}
+      />
       <ZoomControl view={state.view} onChange={workspace.setView} onFit={fit} />
       {!sidebarOpen && <SidebarHandle onOpen={toggleSidebar} />}
       <Canvas

@@ -1,13 +1,15 @@
-import type { PointerEvent } from "react";
+import type { PointerEvent, ReactNode } from "react";
 import { startWindowDrag } from "./windowDrag";
 
 interface TopBarProps {
   onNewTerminal: () => void;
   onTidy: () => void;
+  /** The right cell's controls. */
+  right?: ReactNode;
 }
 
 /** The bar doubles as the window's drag handle, except where it holds controls. */
-export default function TopBar({ onNewTerminal, onTidy }: TopBarProps) {
+export default function TopBar({ onNewTerminal, onTidy, right }: TopBarProps) {
   const onPointerDown = (event: PointerEvent<HTMLElement>) => {
     const target = event.target as Element;
     if (event.button !== 0 || target.closest("button, input, select, textarea, a")) return;
@@ -26,7 +28,7 @@ export default function TopBar({ onNewTerminal, onTidy }: TopBarProps) {
           Tidy
         </button>
       </div>
-      <div className="topbar-cell topbar-right" />
+      <div className="topbar-cell topbar-right">{right}</div>
     </header>
   );
 }
