@@ -96,10 +96,12 @@ const std::unordered_map<std::string_view, Handler>& command_table() {
 
 }  // namespace
 
-bool may_block(std::string_view name) {
-    static const std::unordered_set<std::string_view> blocking = {
+CommandThread command_thread(std::string_view name) {
+    static const std::unordered_set<std::string_view> any_worker = {
         "read_file_text",
         "read_file_base64",
+        "list_dir",
+        "close_session",
         "get_codex_latest_session",
         "get_codex_recent_sessions",
         "get_codex_threads_after",
@@ -108,7 +110,14 @@ bool may_block(std::string_view name) {
         "get_gemini_latest_session",
         "get_gemini_latest_session_after",
     };
-    return blocking.contains(name);
+    static const std::unordered_set<std::string_view> ordered_worker = {
+        "save_canvas_state",
+        "load_canvas_state",
+        "list_saved_projects",
+    };
+    if (any_worker.contains(name)) return CommandThread::any_worker;
+    if (ordered_worker.contains(name)) return CommandThread::ordered_worker;
+    return CommandThread::main;
 }
 
 Reply dispatch_command(CoreServices& services, std::string_view name, const Json& args) {

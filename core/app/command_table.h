@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "app/start_folder.h"
+#include "base/command_thread.h"
 #include "base/event_sink.h"
 #include "base/json.h"
 #include "base/reply.h"
@@ -17,10 +18,11 @@ struct CoreServices {
     StartFolder* start_folder = nullptr;  // none: started without a folder
 };
 
-// True for the commands whose work may wait on the disk or on a database another program holds
-// locked: the agent record lookups and the preview reads. They share no state with other
-// commands, so a window shell may run them on worker threads. The rest keep their order.
-bool may_block(std::string_view name);
+// Where a window shell should run the command `name`: the preview reads, directory listings and
+// agent record lookups may wait on the disk or on a database another program holds locked; layout
+// saves and loads do disk work (a save syncs its file) whose order matters; a close may wait for
+// its shell to end. Everything else is quick and keeps its order on the main thread.
+CommandThread command_thread(std::string_view name);
 
 // Decodes `args` for the command `name` and runs it. Never throws: every failure,
 // including an unknown name or a refused argument, is a failed Reply.

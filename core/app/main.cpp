@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
             orvane::CoreServices services{sessions, events, &start_folder};
             return orvane::dispatch_command(services, name, args);
         },
-        orvane::may_block);
+        orvane::command_thread);
     // The shells a lost page started have no window any more; the reloaded page starts afresh.
     shell.set_page_lost_hook([&sessions] { orvane::close_all_sessions(sessions); });
     const std::string error = shell.run();

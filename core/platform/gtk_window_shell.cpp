@@ -93,8 +93,9 @@ struct WindowShell::State {
     PageLostHook page_lost_hook;
     bool recovering = false;  // a lost page's sessions are being closed; the reload follows
     CommandHandler command_handler;
-    BlockingTest may_block;
+    PlacementTest placement;
     WorkerPool workers{kWorkerThreads};
+    WorkerPool ordered_worker{1};  // one thread, so its commands run in the order asked
     GlobalShortcuts shortcuts;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
@@ -118,14 +119,16 @@ struct WindowShell::State {
         const auto args = message.find("args");
         Json arguments = args == message.end() ? Json::object() : *args;
         std::string name = cmd->get<std::string>();
-        if (!self->may_block(name)) {
+        const CommandThread thread = self->placement(name);
+        if (thread == CommandThread::main) {
             send_reply(reply, value, self->command_handler(name, arguments, *self->events));
             return TRUE;
         }
+        WorkerPool& pool = thread == CommandThread::ordered_worker ? self->ordered_worker : self->workers;
         // Answered later, on the main thread: the reply object and the request's context stay alive until then.
         webkit_script_message_reply_ref(reply);
         g_object_ref(value);
-        self->workers.run(
+        pool.run(
             [self, name = std::move(name), arguments = std::move(arguments)] {
                 return self->command_handler(name, arguments, *self->events);
             },
@@ -289,9 +292,9 @@ WindowShell::~WindowShell() = default;
 
 void WindowShell::register_link_opener() { state_->link_opener = true; }
 void WindowShell::set_startup_hook(StartupHook hook) { state_->startup_hook = std::move(hook); }
-void WindowShell::set_command_handler(CommandHandler handler, BlockingTest may_block) {
+void WindowShell::set_command_handler(CommandHandler handler, PlacementTest placement) {
     state_->command_handler = std::move(handler);
-    state_->may_block = std::move(may_block);
+    state_->placement = std::move(placement);
 }
 void WindowShell::set_page_lost_hook(PageLostHook hook) { state_->page_lost_hook = std::move(hook); }
 std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(*state_->events); }
@@ -309,6 +312,8 @@ std::string WindowShell::run() {
     if (std::string error = state_->build_window(); !error.empty()) return error;
     gtk_main();
     state_->shortcuts.stop();
+    // A layout save the page asked for before the window closed still reaches the disk.
+    state_->ordered_worker.finish_queued();
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/command_thread.h"
 #include "base/event_sink.h"
 #include "base/json.h"
 #include "base/reply.h"
@@ -14,9 +15,9 @@ namespace orvane {
 class WindowShell {
 public:
     using CommandHandler = std::function<Reply(const std::string& name, const Json& args, EventSink& events)>;
-    // Commands for which this answers true run on worker threads and are answered when done;
-    // the others run on the main thread, one at a time, in the order the page sent them.
-    using BlockingTest = std::function<bool(const std::string& name)>;
+    // Where each command runs; those on workers are answered when done. Main-thread commands run
+    // one at a time in the order the page sent them, and so do the ordered worker's.
+    using PlacementTest = std::function<CommandThread(const std::string& name)>;
     using StartupHook = std::function<std::string()>;  // returns an error message, empty on success
     // Runs on a worker thread when the page's web process has ended (crashed, killed, out of
     // memory); the page is loaded afresh once it returns.
@@ -29,7 +30,7 @@ public:
     void set_startup_hook(StartupHook hook);
     // Starts the global-shortcut service; meant to be called from the start-up hook.
     std::string register_global_shortcuts();
-    void set_command_handler(CommandHandler handler, BlockingTest may_block);
+    void set_command_handler(CommandHandler handler, PlacementTest placement);
     void set_page_lost_hook(PageLostHook hook);
     // Builds the window, loads the page and runs the event loop until the window closes.
     // Returns an error message when the application could not start or run.

@@ -17,7 +17,15 @@ WorkerPool::WorkerPool(int max_threads)
     : pool_(g_thread_pool_new(&WorkerPool::on_worker, this, max_threads, FALSE, nullptr)) {}
 
 // The pool lives as long as the window; jobs still running then are abandoned with the process.
-WorkerPool::~WorkerPool() { g_thread_pool_free(pool_, TRUE, FALSE); }
+WorkerPool::~WorkerPool() {
+    if (pool_) g_thread_pool_free(pool_, TRUE, FALSE);
+}
+
+void WorkerPool::finish_queued() {
+    if (!pool_) return;
+    g_thread_pool_free(pool_, FALSE, TRUE);
+    pool_ = nullptr;
+}
 
 void WorkerPool::run(Work work, Done done) {
     auto* job = new Job{std::move(work), std::move(done)};

@@ -23,6 +23,10 @@ public:
     // Results come back in the order they finish, not the order they were asked for.
     void run(Work work, Done done);
 
+    // Waits until the work already asked for has run, without handing results back: for the end
+    // of the program, when no main loop is left to take them. Nothing may be run after this.
+    void finish_queued();
+
 private:
     static void on_worker(gpointer job, gpointer pool);
     static gboolean on_finished(gpointer job);

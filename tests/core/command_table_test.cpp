@@ -86,30 +86,43 @@ TEST(Dispatch, UnknownAndWronglyCasedNamesAreRejectedByName) {
 }
 
 // A window shell moves exactly these off its main thread; a misspelt name would silently keep
-// a blocking command on it, and an order-sensitive one must never move.
-TEST(Dispatch, OnlyReadsAndLookupsMayBlock) {
+// a blocking command on it, and an order-sensitive one must never leave the main thread or the
+// ordered worker.
+TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
     SessionState sessions;
     NullEvents events;
     CoreServices services{sessions, events};
     const struct {
         const char* command;
-        bool blocking;
+        CommandThread thread;
     } cases[] = {
-        {"read_file_text", true},          {"read_file_base64", true},
-        {"get_codex_latest_session", true}, {"get_codex_recent_sessions", true},
-        {"get_codex_threads_after", true},  {"get_claude_latest_session", true},
-        {"get_claude_latest_session_after", true}, {"get_gemini_latest_session", true},
-        {"get_gemini_latest_session_after", true}, {"list_dir", false},
-        {"save_canvas_state", false},       {"load_canvas_state", false},
-        {"list_saved_projects", false},     {"default_root", false},
-        {"create_session", false},          {"write_session", false},
-        {"resize_session", false},          {"close_session", false},
-        {"log_frontend", false},            {"set_fn_hotkey_mode", false},
-        {"Read_File_Text", false},          {"no_such_command", false},
+        {"read_file_text", CommandThread::any_worker},
+        {"read_file_base64", CommandThread::any_worker},
+        {"list_dir", CommandThread::any_worker},
+        {"close_session", CommandThread::any_worker},
+        {"get_codex_latest_session", CommandThread::any_worker},
+        {"get_codex_recent_sessions", CommandThread::any_worker},
+        {"get_codex_threads_after", CommandThread::any_worker},
+        {"get_claude_latest_session", CommandThread::any_worker},
+        {"get_claude_latest_session_after", CommandThread::any_worker},
+        {"get_gemini_latest_session", CommandThread::any_worker},
+        {"get_gemini_latest_session_after", CommandThread::any_worker},
+        {"save_canvas_state", CommandThread::ordered_worker},
+        {"load_canvas_state", CommandThread::ordered_worker},
+        {"list_saved_projects", CommandThread::ordered_worker},
+        {"default_root", CommandThread::main},
+        {"take_start_folder", CommandThread::main},
+        {"create_session", CommandThread::main},
+        {"write_session", CommandThread::main},
+        {"resize_session", CommandThread::main},
+        {"log_frontend", CommandThread::main},
+        {"set_fn_hotkey_mode", CommandThread::main},
+        {"Read_File_Text", CommandThread::main},
+        {"no_such_command", CommandThread::main},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(may_block(c.command), c.blocking) << c.command;
-        if (!c.blocking) continue;
+        EXPECT_EQ(command_thread(c.command), c.thread) << c.command;
+        if (c.thread == CommandThread::main) continue;
         const Reply reply = dispatch_command(services, c.command, Json::object());
         EXPECT_TRUE(reply.is_ok() || reply.error().find("not found") == std::string::npos) << c.command;
     }
