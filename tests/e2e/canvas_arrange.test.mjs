@@ -43,15 +43,25 @@ const ctrlShift = (key) =>
 
 /** Drags the empty canvas twice by (−800, −600): every window ends up far off the top-left. */
 async function panWindowsAway() {
+  let last = null;
   for (let i = 0; i < 2; i++) {
-    // Two quick presses would be a double-click, which opens a terminal.
+    // Two presses close in time and place are a double-click, which opens a terminal: the
+    // presses are spaced in time, and in place too, since a busy machine may deliver them late.
     if (i > 0) await new Promise((r) => setTimeout(r, 700));
     const { boxes } = await canvasScene();
     const spot = [
       { x: 1100, y: 650 },
       { x: 1350, y: 780 },
       { x: 1150, y: 300 },
-    ].find((p) => !boxes.some((b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom));
+      { x: 1000, y: 820 },
+      { x: 1300, y: 120 },
+    ].find(
+      (p) =>
+        !boxes.some((b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom) &&
+        (!last || Math.abs(p.x - last.x) + Math.abs(p.y - last.y) > 50),
+    );
+    assert.ok(spot, `no free spot on the canvas to drag from: ${JSON.stringify(boxes)}`);
+    last = spot;
     const canvas = await app.driver.findElement(By.css(".canvas"));
     await app.driver
       .actions()

@@ -108,6 +108,22 @@ describe("canvas gestures", () => {
       [100, 10],
     ]);
   });
+
+  it.each([
+    ["two pans", 40, 0],
+    ["two still presses", 0, 1],
+    ["presses that stay within the click slop", 3, 1],
+  ])("a double-click after %s: only still presses count as clicks", async (_, travel, spawned) => {
+    const before = ws.getState().windows.length;
+    for (let i = 0; i < 2; i++) {
+      pointer(canvas(), "pointerdown", { button: 0, clientX: 200, clientY: 200 });
+      pointer(window, "pointermove", { clientX: 200 - travel, clientY: 200 });
+      pointer(document.body, "pointerup", {});
+    }
+    pointer(canvas(), "dblclick", { clientX: 200 - travel, clientY: 200 });
+    await act(settle);
+    expect(ws.getState().windows.length - before).toBe(spawned);
+  });
 });
 
 describe("file windows on the canvas", () => {

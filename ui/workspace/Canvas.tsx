@@ -23,7 +23,11 @@ interface PanGesture {
   startY: number;
   originX: number;
   originY: number;
+  moved: boolean;
 }
+
+/** A press that travels further than this pans; it is no longer a click. */
+const CLICK_SLOP_PX = 4;
 
 /** Gestures inside a window belong to the window (file windows carry the same class). */
 function isInsideWindow(target: EventTarget | null): boolean {
@@ -32,12 +36,15 @@ function isInsideWindow(target: EventTarget | null): boolean {
 
 export default function Canvas({ canvasRef, state, workspace, onCommand, onTyping, attention }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
+  // Two quick pans end in two clicks the page counts as a double-click; only still presses open a terminal.
+  const lastPressPanned = useRef(false);
 
   // The pan follows the pointer over the whole page, so releasing it anywhere ends it.
   useEffect(() => {
     const onMove = (event: globalThis.PointerEvent) => {
       const gesture = pan.current;
       if (!gesture) return;
+      if (Math.hypot(event.clientX - gesture.startX, event.clientY - gesture.startY) > CLICK_SLOP_PX) gesture.moved = true;
       workspace.setView({
         ...workspace.getState().view,
         x: gesture.originX + (event.clientX - gesture.startX),
@@ -45,6 +52,7 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
       });
     };
     const onUp = () => {
+      if (pan.current) lastPressPanned.current = pan.current.moved;
       pan.current = null;
     };
     window.addEventListener("pointermove", onMove);
@@ -77,11 +85,11 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0 || isInsideWindow(event.target)) return;
     const { x, y } = workspace.getState().view;
-    pan.current = { startX: event.clientX, startY: event.clientY, originX: x, originY: y };
+    pan.current = { startX: event.clientX, startY: event.clientY, originX: x, originY: y, moved: false };
   };
 
   const onDoubleClick = (event: MouseEvent<HTMLDivElement>) => {
-    if (isInsideWindow(event.target)) return;
+    if (isInsideWindow(event.target) || lastPressPanned.current) return;
     const box = canvasRef.current?.getBoundingClientRect() ?? null;
     const at = toCanvasPoint(workspace.getState().view, box, event.clientX, event.clientY);
     void workspace.spawnTerminal(at.x, at.y);
