@@ -78,6 +78,22 @@ export function descendants(pid) {
   return found;
 }
 
+/** Whether `pid` still runs; a zombie has finished. */
+function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat[stat.lastIndexOf(")") + 2] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Waits (up to 10 s) until none of `pids` runs. */
+async function waitUntilGone(pids) {
+  const end = Date.now() + 10000;
+  while (pids.some(running) && Date.now() < end) await new Promise((r) => setTimeout(r, 20));
+}
+
 /** The program name of `pid` ("comm"), or null once it is gone. */
 export function processName(pid) {
   try {
@@ -206,14 +222,20 @@ export async function launchApp(options = {}) {
       return err === undefined ? { ok: JSON.parse(text) } : { err };
     },
     async close({ keepHome = false, keepXvfb = false } = {}) {
+      // Taken while the app still runs: once it quits, its shells belong to init and would be
+      // missed, yet they still write into HOME as they exit (a shell saves its history).
+      const processes = () => [
+        ...descendants(server.pid),
+        ...(appProcess && app.appPid() !== null ? [appProcess.pid, ...descendants(appProcess.pid)] : []),
+      ];
+      const before = processes();
       try {
         await app.driver.quit();
       } catch {
         /* the app may already be gone */
       }
       // The app and its shells must not outlive the test, even when the driver could not stop them.
-      const leftovers = descendants(server.pid);
-      if (appProcess && app.appPid() !== null) leftovers.push(appProcess.pid, ...descendants(appProcess.pid));
+      const leftovers = [...new Set([...before, ...processes()])];
       server.kill("SIGTERM");
       await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
       for (const pid of leftovers) {
@@ -223,6 +245,7 @@ export async function launchApp(options = {}) {
           /* already gone */
         }
       }
+      await waitUntilGone(leftovers);
       if (!keepXvfb && !options.xvfb) xvfb.process.kill("SIGTERM");
       if (!keepHome && !options.home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     },
