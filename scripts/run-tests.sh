@@ -47,8 +47,9 @@ fi
 
 echo "== session tests with ThreadSanitizer"
 if bash "$root/scripts/sanitizer-build.sh" thread "$build-tsan"; then
-  # The session tests in this process; their headless-driver twins run the same core in a child.
-  count_ctest "$build-tsan" -R '^(Drivers/SessionCommands[.].*/InProcess|(SessionLocks|BrokenSessionLock|BreakableLock|Pty|PtyInput|OutputPumpTest|CloseAllSessions)[.])'
+  # The session tests both in this process and through orvane-headless, which is built with the
+  # same sanitizer, so its races end the child and fail the test too.
+  count_ctest "$build-tsan" -R '^(Drivers/SessionCommands[.]|(SessionLocks|BrokenSessionLock|BreakableLock|Pty|PtyInput|OutputPumpTest|CloseAllSessions)[.])'
 else
   status=1; failed=$((failed + 1))
 fi

@@ -2,10 +2,12 @@
 // Two ways to run the session commands in tests, behind one interface: in this process through
 // the command table with a recording event sink, or in an orvane-headless child over JSON lines.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "platform/unique_fd.h"
 #include "process_probe.h"
 #include "sessions/session_state.h"
 
@@ -161,7 +164,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, to_core[0], 0);
         posix_spawn_file_actions_adddup2(&actions, from_core[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // log lines
+        if (!log_.valid()) throw std::runtime_error("no temporary file for the log of orvane-headless");
+        posix_spawn_file_actions_adddup2(&actions, log_.get(), 2);
         char* argv[] = {const_cast<char*>(ORVANE_HEADLESS_PATH), nullptr};
         const int rc = ::posix_spawn(&pid_, ORVANE_HEADLESS_PATH, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
@@ -170,12 +174,24 @@ public:
         if (rc != 0) throw std::runtime_error("cannot start orvane-headless");
         input_ = to_core[1];
         output_reader_ = std::thread([this, fd = from_core[0]] { read_lines(fd); });
+        // Spawning returns as soon as the program is loaded; a sanitized build then still sets up
+        // its runtime (and starts that runtime's own thread) for a while. One answered request
+        // means main is running, so the threads and descriptors the tests count from here on are
+        // the core's own.
+        const CallResult started = run("close_session", Json{{"id", "not-a-session"}});
+        if (!started.ok) {
+            end();
+            throw std::runtime_error("orvane-headless did not start: " + started.error + "\n" + log_tail());
+        }
     }
     ~HeadlessDriver() override {
         close_created_sessions();
-        ::close(input_);  // the driver leaves at the end of its input
-        output_reader_.join();
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        // A sanitizer report in the child ends it with a failure status, and is seen only here.
+        const int status = end();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            const std::string how = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                                      : "signal " + std::to_string(WTERMSIG(status));
+            ADD_FAILURE() << "orvane-headless ended with " << how << "; the end of its log:\n" << log_tail();
         }
     }
     pid_t core_pid() const override { return pid_; }
@@ -202,6 +218,24 @@ protected:
     }
 
 private:
+    // Lets the child leave at the end of its input and returns its wait status.
+    int end() {
+        ::close(input_);
+        output_reader_.join();
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    std::string log_tail() const {
+        const off_t size = ::lseek(log_.get(), 0, SEEK_END);
+        std::string tail(static_cast<size_t>(std::clamp<off_t>(size, 0, 8192)), '\0');
+        const ssize_t n = ::pread(log_.get(), tail.data(), tail.size(), size - static_cast<off_t>(tail.size()));
+        tail.resize(static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        return tail;
+    }
+
     void read_lines(int fd) {
         std::FILE* stream = ::fdopen(fd, "r");
         char* buffer = nullptr;
@@ -224,6 +258,7 @@ private:
         reply_arrived_.notify_all();
     }
 
+    UniqueFd log_{::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)};  // the child's standard error
     pid_t pid_ = -1;
     int input_ = -1;
     std::thread output_reader_;
