@@ -1,6 +1,7 @@
 #include "platform/gtk_event_channel.h"
 
 #include "base/json.h"
+#include "platform/gtk_reply_text.h"
 
 namespace orvane {
 namespace {
@@ -12,6 +13,9 @@ constexpr size_t kBatchBytes = 256 << 10;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 4 << 20;
+// A pull with nothing to carry is answered empty after this long, so the page asks again:
+// replies need a page message newer than the web view's script-context idle time.
+constexpr guint kLongestPullSeconds = 3;
 
 }  // namespace
 
@@ -49,11 +53,18 @@ std::optional<std::string> EventChannel::emit(std::string_view name, std::string
     return std::nullopt;
 }
 
-void EventChannel::pull(WebKitScriptMessageReply* reply, JSCContext* context) {
+void EventChannel::pull(WebKitScriptMessageReply* reply) {
     if (pull_ != nullptr) answer_with("[]");
     pull_ = webkit_script_message_reply_ref(reply);
-    pull_context_ = JSC_CONTEXT(g_object_ref(context));
     answer_pull();
+    if (pull_ != nullptr) pull_timeout_ = g_timeout_add_seconds(kLongestPullSeconds, &EventChannel::on_pull_waited, this);
+}
+
+gboolean EventChannel::on_pull_waited(gpointer self) {
+    auto* channel = static_cast<EventChannel*>(self);
+    channel->pull_timeout_ = 0;
+    if (channel->pull_ != nullptr) channel->answer_with("[]");
+    return G_SOURCE_REMOVE;
 }
 
 void EventChannel::discard_pending() {
@@ -96,13 +107,11 @@ void EventChannel::answer_pull() {
 }
 
 void EventChannel::answer_with(const char* batch) {
-    JSCValue* value = jsc_value_new_string(pull_context_, batch);
-    webkit_script_message_reply_return_value(pull_, value);
-    g_object_unref(value);
+    reply_with_text(pull_, batch);
     webkit_script_message_reply_unref(pull_);
-    g_object_unref(pull_context_);
     pull_ = nullptr;
-    pull_context_ = nullptr;
+    if (pull_timeout_ != 0) g_source_remove(pull_timeout_);
+    pull_timeout_ = 0;
 }
 
 }  // namespace orvane

@@ -27,13 +27,14 @@ public:
 
     // The page asks for the next batch; main thread only. The reply is a JSON array text of
     // `["name",payload]` entries. A new pull replaces an unanswered one (a reloaded page).
-    void pull(WebKitScriptMessageReply* reply, JSCContext* context);
+    void pull(WebKitScriptMessageReply* reply);
     // The page's web process has ended: what waits for it is dropped, with its unanswered pull,
     // so that producers waiting for room go on and the next page starts from nothing. Main thread only.
     void discard_pending();
 
 private:
     static gboolean on_idle(gpointer self);
+    static gboolean on_pull_waited(gpointer self);
     void answer_pull();                   // main thread only
     void answer_with(const char* batch);  // main thread only; a pull must be waiting
 
@@ -45,7 +46,7 @@ private:
     bool closed_ = false;
     // The unanswered pull, if any (main thread only).
     WebKitScriptMessageReply* pull_ = nullptr;
-    JSCContext* pull_context_ = nullptr;
+    guint pull_timeout_ = 0;  // answers a pull that waited too long with no events
 };
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include "platform/gtk_event_channel.h"
 #include "platform/gtk_global_shortcuts.h"
 #include "platform/gtk_link_opener.h"
+#include "platform/gtk_reply_text.h"
 #include "platform/gtk_worker_pool.h"
 
 namespace orvane {
@@ -72,17 +73,14 @@ std::string string_member(const Json& message, const char* key) {
     return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void send_reply(WebKitScriptMessageReply* reply, JSCValue* request, const Reply& result) {
+void send_reply(WebKitScriptMessageReply* reply, const Reply& result) {
     if (!result.is_ok()) {
         webkit_script_message_reply_return_error_message(reply, result.error().c_str());
         return;
     }
     // The value goes as JSON text for the page to parse: a JavaScript object handed over as a
     // reply reaches the page with its keys in no particular order.
-    const std::string text = to_json_text(result.value());
-    JSCValue* value = jsc_value_new_string(jsc_value_get_context(request), text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    reply_with_text(reply, to_json_text(result.value()).c_str());
 }
 
 }  // namespace
@@ -105,15 +103,16 @@ struct WindowShell::State {
     static gboolean on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                gpointer data) {
         auto* self = static_cast<State*>(data);
+        remember_message_context(value);
         const ParsedJson parsed = message_json(value);
         if (!parsed.value) {
-            send_reply(reply, value, Reply::fail(parsed.error));
+            send_reply(reply, Reply::fail(parsed.error));
             return TRUE;
         }
         const Json& message = *parsed.value;
         const auto cmd = message.is_object() ? message.find("cmd") : message.end();
         if (cmd == message.end() || !cmd->is_string()) {
-            send_reply(reply, value, Reply::fail("a command needs a string \"cmd\""));
+            send_reply(reply, Reply::fail("a command needs a string \"cmd\""));
             return TRUE;
         }
         const auto args = message.find("args");
@@ -121,21 +120,19 @@ struct WindowShell::State {
         std::string name = cmd->get<std::string>();
         const CommandThread thread = self->placement(name);
         if (thread == CommandThread::main) {
-            send_reply(reply, value, self->command_handler(name, arguments, *self->events));
+            send_reply(reply, self->command_handler(name, arguments, *self->events));
             return TRUE;
         }
         WorkerPool& pool = thread == CommandThread::ordered_worker ? self->ordered_worker : self->workers;
-        // Answered later, on the main thread: the reply object and the request's context stay alive until then.
+        // Answered later, on the main thread: the reply object stays alive until then.
         webkit_script_message_reply_ref(reply);
-        g_object_ref(value);
         pool.run(
             [self, name = std::move(name), arguments = std::move(arguments)] {
                 return self->command_handler(name, arguments, *self->events);
             },
-            [reply, value](const Reply& result) {
-                send_reply(reply, value, result);
+            [reply](const Reply& result) {
+                send_reply(reply, result);
                 webkit_script_message_reply_unref(reply);
-                g_object_unref(value);
             });
         return TRUE;
     }
@@ -143,29 +140,28 @@ struct WindowShell::State {
     static gboolean on_shell_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                      gpointer data) {
         auto* self = static_cast<State*>(data);
+        remember_message_context(value);
         const ParsedJson parsed = message_json(value);
         if (!parsed.value) {
-            send_reply(reply, value, Reply::fail(parsed.error));
+            send_reply(reply, Reply::fail(parsed.error));
             return TRUE;
         }
         const Json& message = *parsed.value;
         const std::string op = string_member(message, "op");
         if (op == "events") {
-            self->events->pull(reply, jsc_value_get_context(value));
+            self->events->pull(reply);
             return TRUE;
         }
         if (op == "selection.read") {
-            // Answered once the selection's owner replies: the reply and the request's context stay alive until then.
+            // Answered once the selection's owner replies: the reply object stays alive until then.
             webkit_script_message_reply_ref(reply);
-            g_object_ref(value);
-            read_selection(message, [reply, value](const Reply& result) {
-                send_reply(reply, value, result);
+            read_selection(message, [reply](const Reply& result) {
+                send_reply(reply, result);
                 webkit_script_message_reply_unref(reply);
-                g_object_unref(value);
             });
             return TRUE;
         }
-        send_reply(reply, value, self->handle_shell_op(op, message));
+        send_reply(reply, self->handle_shell_op(op, message));
         return TRUE;
     }
 

@@ -2,7 +2,7 @@
 // created and closed and markers are typed into random terminals. Samples the app (core) and web
 // process every 30 s and prints the figures with their goals; exits non-zero when a goal is missed.
 // SOAK_MINUTES (default 10) sets the length.
-import { mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -12,6 +12,8 @@ import { PROMPT, openProject, screenText, terminalWindows, typeInto, waitFor, wa
 const MINUTES = Number(process.env.SOAK_MINUTES ?? 10);
 const TERMINALS = 16;
 const SAMPLE_MS = 30000;
+// Long enough for idle worker threads to retire (GLib stops them after 15 s unused).
+const SETTLE_MS = 20000;
 const MARKER_EVERY_MS = 6000;
 const stream = path.join(path.dirname(fileURLToPath(import.meta.url)), "stream.sh");
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -32,6 +34,8 @@ const measure = (pid) => ({
 });
 
 const project = mkdtempSync(path.join(tmpdir(), "orvane-soak-"));
+const acks = path.join(project, "acks.txt");
+const acked = (marker) => existsSync(acks) && readFileSync(acks, "utf8").includes(` ${marker}\n`);
 const app = await launchApp();
 const { driver } = app;
 const failures = [];
@@ -81,12 +85,20 @@ try {
   await app.waitForOutput("[FRONTEND] App mounted");
   const core = app.appPid();
   const web = app.childrenNamed("WebKitWebProcess")[0];
+
+  // The starting point is the open project with no window, once the app has settled: the web
+  // view opens its own memory monitor's files and thread lazily, after the page first loads.
+  await openProject(driver, project);
+  const [opened] = await windowCount(1);
+  await waitForScreen(driver, opened, PROMPT, "the first prompt", 30000);
+  await (await opened.findElement(By.css(".close-btn"))).click();
+  await windowCount(0);
+  await sleep(SETTLE_MS);
   const before = { core: measure(core), web: measure(web) };
   const descriptorsBefore = descriptorTargets(core);
 
-  await openProject(driver, project);
   const plus = await driver.findElement(By.xpath("//button[normalize-space()='+ Terminal']"));
-  for (let n = 2; n <= TERMINALS; n++) {
+  for (let n = 1; n <= TERMINALS; n++) {
     await plus.click();
     await windowCount(n);
   }
@@ -94,7 +106,7 @@ try {
   for (const [index, win] of wins.entries()) {
     await activate(index);
     await waitForScreen(driver, win, PROMPT, "a prompt", 30000);
-    await typeInto(driver, win, `bash ${stream}`, Key.ENTER);
+    await typeInto(driver, win, `SOAK_ACKS=${acks} bash ${stream}`, Key.ENTER);
   }
   console.log(`${TERMINALS} terminals streaming; soak for ${MINUTES} min`);
   await driver.manage().setTimeouts({ script: 120000 });
@@ -131,8 +143,10 @@ try {
       } catch {
         markers.missed.push(marker);
         const rows = (await screenText(driver, win)).split("\n").map((r) => r.trimEnd()).filter(Boolean);
-        console.log(`${marker} not answered on screen; its last rows: ${JSON.stringify(rows.slice(-4))}`);
+        const shell = acked(marker) ? "its stream answered it" : "its stream never read it";
+        console.log(`${marker} not answered on screen (${shell}); its last rows: ${JSON.stringify(rows.slice(-4))}`);
       }
+      await typeInto(driver, win, Key.ENTER); // the stream goes on
       // Counted from the answer: on a busy machine a marker can take longer than the interval.
       nextMarker = Date.now() + MARKER_EVERY_MS;
       continue;
@@ -189,7 +203,7 @@ try {
     await (await first.findElement(By.css(".close-btn"))).click();
     await windowCount(left - 1);
   }
-  await sleep(10000);
+  await sleep(SETTLE_MS);
   const after = { core: measure(core), web: measure(web) };
 
   console.log("\n== figures");
@@ -214,6 +228,8 @@ try {
   goal(received > 0 && received === written, `active window ${id}: ${received} characters received, ${written} written to its emulator`);
 } catch (error) {
   console.error(error);
+  // The app's last lines, without the per-chunk ones.
+  console.error(app.output().split("\n").filter((l) => !/IPC_RECV|FLUSH|\[IPC\]|output \d+ bytes/.test(l)).slice(-40).join("\n"));
   failures.push(String(error));
 } finally {
   await app.close();
