@@ -209,9 +209,15 @@ try {
   console.log("\n== figures");
   console.log(`${cycles} create/close cycles, ${moves} moves, ${markers.typed} markers typed, ${markers.echoed} echoed`);
   const half = samples.filter((s) => s.t >= samples.at(-1).t - 300);
+  // The web process's memory is a saw-tooth of its garbage collector (hundreds of MB), so its
+  // two end points can differ by chance; growth is judged by the lowest sample of each half of
+  // the span, a floor that only a leak raises. The end points are printed too.
+  const middle = half[0].t + (half.at(-1).t - half[0].t) / 2;
+  const floor = (part, proc) => Math.min(...part.map((s) => s[proc].rssMb));
   for (const proc of ["core", "web"]) {
-    const growth = half.at(-1)[proc].rssMb - half[0][proc].rssMb;
-    goal(growth < 20, `${proc} resident memory growth over the last ${(half.at(-1).t - half[0].t).toFixed(0)} s: ${growth.toFixed(1)} MB (goal < 20 MB); whole run ${samples[0][proc].rssMb.toFixed(0)} -> ${samples.at(-1)[proc].rssMb.toFixed(0)} MB`);
+    const growth = floor(half.filter((s) => s.t > middle), proc) - floor(half.filter((s) => s.t <= middle), proc);
+    const ends = half.at(-1)[proc].rssMb - half[0][proc].rssMb;
+    goal(growth < 20, `${proc} resident memory growth over the last ${(half.at(-1).t - half[0].t).toFixed(0)} s: floor ${growth.toFixed(1)} MB, end points ${ends.toFixed(1)} MB (goal < 20 MB); whole run ${samples[0][proc].rssMb.toFixed(0)} -> ${samples.at(-1)[proc].rssMb.toFixed(0)} MB`);
   }
   const extra = descriptorTargets(core).filter((target) => {
     const at = descriptorsBefore.indexOf(target);
