@@ -12,7 +12,8 @@ namespace orvane {
 
 // Carries core events to the page. Any thread may emit; events are queued in order and the
 // page pulls them as JSON batches through the shell's message handler with reply, one pull
-// at a time: a pull is answered at once when events wait, else as soon as one is emitted.
+// at a time: a pull is answered at once when events wait, else as soon as one is emitted, or
+// empty after a few seconds.
 // Scripts are never built per event (the web process would keep every distinct script), and
 // no JavaScript function is called with the batch as an argument (the app process kept about
 // 1.4 MB per MB of output passed that way).
