@@ -1,7 +1,7 @@
 // Starts the real app under Xvfb through WebKit's WebDriver server, each run with its own
 // HOME and XDG folders, and collects the app's standard output.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { chmodSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import net from "node:net";
 import path from "node:path";
@@ -119,6 +119,26 @@ export function homeEnv(home) {
     XDG_STATE_HOME: path.join(home, "state"),
     XDG_RUNTIME_DIR: path.join(home, "runtime"),
   };
+}
+
+/**
+ * A fresh home whose desktop hands each of `kinds` (MIME types and x-scheme-handler/...) to a
+ * fake browser that records what it gets; `opened()` lists what it got, in order.
+ */
+export function homeWithRecordingBrowser(kinds) {
+  const home = makeHome();
+  const env = homeEnv(home);
+  const record = path.join(home, "opened.txt");
+  const handler = path.join(home, "fake-browser.sh");
+  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(handler, 0o755);
+  mkdirSync(path.join(env.XDG_DATA_HOME, "applications"), { recursive: true });
+  writeFileSync(
+    path.join(env.XDG_DATA_HOME, "applications", "fake-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${handler} %u\nMimeType=${kinds.join(";")};\n`,
+  );
+  writeFileSync(path.join(env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\n${kinds.map((k) => `${k}=fake-browser.desktop`).join("\n")}\n`);
+  return { home, opened: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []) };
 }
 
 /**

@@ -1,31 +1,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { homeEnv, launchApp, makeHome } from "./harness.mjs";
+import { homeWithRecordingBrowser, launchApp } from "./harness.mjs";
 import { EMULATOR_PART, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowTitle } from "./page.mjs";
 
 const program = path.join(path.dirname(fileURLToPath(import.meta.url)), "fixtures", "hostile_output.mjs");
-
-/** A home whose desktop hands every link kind to a fake browser that records what it gets. */
-function homeWithRecordingBrowser() {
-  const home = makeHome();
-  const env = homeEnv(home);
-  const record = path.join(home, "opened.txt");
-  const handler = path.join(home, "fake-browser.sh");
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
-  chmodSync(handler, 0o755);
-  const kinds = ["x-scheme-handler/https", "x-scheme-handler/http", "x-scheme-handler/javascript", "x-scheme-handler/data", "x-scheme-handler/file", "text/plain"];
-  mkdirSync(path.join(env.XDG_DATA_HOME, "applications"), { recursive: true });
-  writeFileSync(
-    path.join(env.XDG_DATA_HOME, "applications", "fake-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${handler} %u\nMimeType=${kinds.join(";")};\n`,
-  );
-  writeFileSync(path.join(env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\n${kinds.map((k) => `${k}=fake-browser.desktop`).join("\n")}\n`);
-  return { home, opened: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []) };
-}
 
 /** Viewport coordinates of the middle of `text` on the emulator's screen, or null. */
 function textPosition(driver, win, text) {
@@ -62,7 +44,14 @@ function clipboardText(driver) {
 }
 
 test("hostile output runs nothing, writes no clipboard, opens no link of a refused kind, and the terminal carries on", async () => {
-  const { home, opened } = homeWithRecordingBrowser();
+  const { home, opened } = homeWithRecordingBrowser([
+    "x-scheme-handler/https",
+    "x-scheme-handler/http",
+    "x-scheme-handler/javascript",
+    "x-scheme-handler/data",
+    "x-scheme-handler/file",
+    "text/plain",
+  ]);
   const project = mkdtempSync(path.join(tmpdir(), "orvane-hostile-"));
   const app = await launchApp({ home });
   try {

@@ -1,18 +1,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync, chmodSync } from "node:fs";
+import { renameSync } from "node:fs";
 import path from "node:path";
-import { launchApp, makeHome, homeEnv, repoRoot, By, Key } from "./harness.mjs";
-
-async function waitFor(check, timeoutMs, what) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
+import { homeWithRecordingBrowser, launchApp, repoRoot, By, Key } from "./harness.mjs";
+import { waitFor } from "./page.mjs";
 
 test("the page is served from the executable alone, and only its own files", async () => {
   const dist = path.join(repoRoot, "ui/dist");
@@ -61,21 +52,7 @@ test("the window opens at 1400 x 900 and cannot be made smaller than 1100 x 700"
 });
 
 test("a Ctrl-click on an https link goes to the desktop's default handler and the page stays", async () => {
-  const home = makeHome();
-  const env = homeEnv(home);
-  const record = path.join(home, "opened.txt");
-  const handler = path.join(home, "fake-browser.sh");
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
-  chmodSync(handler, 0o755);
-  mkdirSync(path.join(env.XDG_DATA_HOME, "applications"), { recursive: true });
-  writeFileSync(
-    path.join(env.XDG_DATA_HOME, "applications", "fake-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${handler} %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`,
-  );
-  writeFileSync(
-    path.join(env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/http=fake-browser.desktop\n",
-  );
+  const { home, opened } = homeWithRecordingBrowser(["x-scheme-handler/https", "x-scheme-handler/http"]);
   const app = await launchApp({ home });
   try {
     await app.waitForOutput("[FRONTEND] App mounted");
@@ -87,8 +64,7 @@ test("a Ctrl-click on an https link goes to the desktop's default handler and th
       document.body.appendChild(a);`);
     const link = await app.driver.findElement(By.id("probe-link"));
     await app.driver.actions().keyDown(Key.CONTROL).click(link).keyUp(Key.CONTROL).perform();
-    const opened = await waitFor(() => existsSync(record) && readFileSync(record, "utf8"), 5000, "the handler to run");
-    assert.equal(opened.trim(), "https://example.test/docs?q=1");
+    assert.deepEqual(await waitFor(() => opened().length > 0 && opened(), 5000, "the handler to run"), ["https://example.test/docs?q=1"]);
     assert.equal(await app.driver.getCurrentUrl(), before);
   } finally {
     await app.close();
