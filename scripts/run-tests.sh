@@ -65,7 +65,9 @@ else
 fi
 
 echo "== end-to-end tests (the real app under Xvfb, WebDriver)"
-(cd "$root/ui" && ORVANE_BINARY="$build/orvane" node --test --test-concurrency=1 --test-timeout=180000 "$root"/tests/e2e/*.test.mjs) 2>&1 | tee "$logs/e2e.log"
+# The runner applies its timeout to each file as a whole too, so it must cover the longest file
+# (fifty kills and restarts, several minutes on a busy machine); tests bound their own waits.
+(cd "$root/ui" && ORVANE_BINARY="$build/orvane" node --test --test-concurrency=1 --test-timeout=900000 "$root"/tests/e2e/*.test.mjs) 2>&1 | tee "$logs/e2e.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 ep=$(grep -E '^# pass [0-9]+' "$logs/e2e.log" | tail -1 | awk '{print $3}')
 ef=$(grep -E '^# fail [0-9]+' "$logs/e2e.log" | tail -1 | awk '{print $3}')
