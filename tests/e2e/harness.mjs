@@ -78,6 +78,16 @@ export function descendants(pid) {
   return found;
 }
 
+/** Whether `pid` is still in the process table (a zombie is, until its parent reaps it). */
+export function processExists(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** Whether `pid` still runs; a zombie has finished. */
 function running(pid) {
   try {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp, makeHome, startXvfb } from "./harness.mjs";
+import { launchApp, makeHome, processExists, startXvfb } from "./harness.mjs";
 import { By, openProject, terminalWindows, waitFor, windowBox } from "./page.mjs";
 
 const ROUNDS = 50;
@@ -18,14 +18,6 @@ function stateText(home) {
   return files.length === 1 ? readFileSync(path.join(folder, files[0]), "utf8") : null;
 }
 
-const alive = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 test(`the app killed ${ROUNDS} times while a window is dragged leaves a layout that parses and restores`, { timeout: 900000 }, async () => {
   const xvfb = await startXvfb();
@@ -72,7 +64,7 @@ test(`the app killed ${ROUNDS} times while a window is dragged leaves a layout t
         let drag = app.driver.actions().move({ origin: header }).press();
         for (let step = 0; step < STEPS; step++) drag = drag.move({ origin: "pointer", x: dx, y: dy }).pause(STEP_PAUSE_MS);
         await drag.release().perform().catch(() => {});
-        await waitFor(() => !alive(appPid), 10000, `round ${round}: the app to be killed`);
+        await waitFor(() => !processExists(appPid), 10000, `round ${round}: the app to be killed`);
         clearTimeout(killer);
 
         const text = stateText(home);

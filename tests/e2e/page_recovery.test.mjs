@@ -3,17 +3,8 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp } from "./harness.mjs";
+import { launchApp, processExists } from "./harness.mjs";
 import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
-
-const gone = (pid) => {
-  try {
-    process.kill(pid, 0);
-    return false;
-  } catch {
-    return true;
-  }
-};
 
 /** The one saved layout in the home's state folder, parsed; null while there is none. */
 function savedLayout(home) {
@@ -60,7 +51,7 @@ test("a killed web process brings back the project picker, ends the page's shell
     // The driver's session ends with the page it drove; a new one drives the same app.
     await app.reconnect();
     await waitFor(() => app.driver.findElement(By.css(".project-input")), 20000, "the project picker after the reload");
-    await waitFor(() => shells.every(gone), 5000, "the lost page's shells to end");
+    await waitFor(() => shells.every((pid) => !processExists(pid)), 5000, "the lost page's shells to end");
     assert.equal(app.appPid(), appPid, "the app itself kept running");
     assert.notEqual(app.childrenNamed("WebKitWebProcess")[0], webProcess);
     assert.deepEqual(savedLayout(app.home), saved, "the reload left the saved layout as it was");
