@@ -25,8 +25,11 @@ run: build
 	@bash scripts/run-app.sh $(BUILD)/orvane
 
 # Development mode: the page from the Vite dev server on 127.0.0.1:1420, reloaded on edit.
-dev: core
-	@bash scripts/run-dev.sh $(BUILD)/orvane
+# A build of its own: release builds never load a page from anywhere but their embedded files.
+dev: deps
+	cmake -S . -B $(BUILD)-dev -DCMAKE_BUILD_TYPE=Debug -DORVANE_DEV_SERVER=ON >/dev/null
+	cmake --build $(BUILD)-dev -j $(JOBS) --target orvane
+	@bash scripts/run-dev.sh $(BUILD)-dev/orvane
 
 test: build
 	@bash scripts/run-tests.sh $(BUILD)
@@ -59,4 +62,4 @@ soak: build
 	cd ui && ORVANE_BINARY=$(abspath $(BUILD))/orvane node ../tests/soak/soak.mjs
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan ui/dist
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-dev ui/dist

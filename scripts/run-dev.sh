@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the Vite dev server on 127.0.0.1:1420 and the app pointed at it.
+# Runs the Vite dev server on 127.0.0.1:1420 and a development build of the app, which loads
+# its page from there.
 set -euo pipefail
 binary="$(realpath "$1")"
 cd "$(dirname "$0")/../ui"
@@ -10,4 +11,4 @@ for _ in $(seq 1 100); do
   (exec 3<>/dev/tcp/127.0.0.1/1420) 2>/dev/null && break
   sleep 0.1
 done
-ORVANE_DEV=1 bash ../scripts/run-app.sh "$binary"
+bash ../scripts/run-app.sh "$binary"

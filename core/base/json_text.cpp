@@ -71,4 +71,10 @@ ParsedJson parse_json_message(std::string_view text) {
     return {std::move(value), {}};
 }
 
+std::string string_member(const Json& message, const char* key) {
+    if (!message.is_object()) return {};
+    const auto it = message.find(key);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 }  // namespace orvane

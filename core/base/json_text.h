@@ -26,6 +26,10 @@ struct ParsedJson {
     std::string error;
 };
 
+// The member `key` of a message from outside when it is a string; anything else reads as empty,
+// since outside script may send any shape.
+std::string string_member(const Json& message, const char* key);
+
 // Parses a message from outside the core. Its nesting is measured on the text first, with a
 // flat scan, so a value nested deeper than kMaxJsonDepth is refused before it is ever built.
 ParsedJson parse_json_message(std::string_view text);

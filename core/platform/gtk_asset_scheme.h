@@ -6,7 +6,6 @@ namespace orvane {
 // The page's own scheme: "orvane://app/<path>" answers only from the files embedded in the
 // executable; anything else is a 404.
 inline constexpr const char* kAssetScheme = "orvane";
-inline constexpr const char* kPageUri = "orvane://app/index.html";
 
 void register_asset_scheme(WebKitWebContext* context);
 

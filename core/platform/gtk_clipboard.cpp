@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "base/json_text.h"
+
 namespace orvane {
 namespace {
 
@@ -14,8 +16,7 @@ struct Target {
 };
 
 Target target_of(const Json& message) {
-    const auto it = message.is_object() ? message.find("selection") : message.end();
-    const std::string name = it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+    const std::string name = string_member(message, "selection");
     if (name == "clipboard") return {gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), {}};
     if (name == "primary") return {gtk_clipboard_get(GDK_SELECTION_PRIMARY), {}};
     return {nullptr, "unknown selection: \"" + name + "\" (expected \"clipboard\" or \"primary\")"};

@@ -22,7 +22,7 @@ constexpr const char* kClickScript = R"JS(
     try { url = new URL(link.href, document.baseURI); } catch (e) { return; }
     if (schemes.indexOf(url.protocol) < 0) return;
     event.preventDefault();
-    window.webkit.messageHandlers.orvaneShell.postMessage({ op: "openUrl", url: url.href });
+    if (window.orvaneBridge) window.orvaneBridge.shell({ op: "openUrl", url: url.href });
   });
 })();
 )JS";
@@ -31,7 +31,7 @@ constexpr const char* kClickScript = R"JS(
 
 void install_link_opener(WebKitUserContentManager* manager) {
     WebKitUserScript* script =
-        webkit_user_script_new(kClickScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new(kClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);

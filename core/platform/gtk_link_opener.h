@@ -5,7 +5,8 @@
 
 namespace orvane {
 
-// Places the click-interception script in every page of `manager`.
+// Places the click-interception script in the top frame of every page of `manager`; frames
+// (a PDF) are kept in hand by the navigation rules.
 void install_link_opener(WebKitUserContentManager* manager);
 
 // Hands an http, https, mailto or tel URL to the desktop's default handler.

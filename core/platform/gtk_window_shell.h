@@ -1,23 +1,20 @@
 #pragma once
-#include <functional>
 #include <memory>
 #include <string>
 
-#include "base/command_thread.h"
-#include "base/event_sink.h"
-#include "base/json.h"
-#include "base/reply.h"
+#include "platform/gtk_page_bridge.h"
 
 namespace orvane {
 
-// The native window that hosts the page: one GTK window with a WebKit view, the page
-// served from the embedded files, the command bridge and the event channel.
+// The native window that hosts the page: one GTK window with a WebKit view, the page served
+// from the embedded files, the command bridge and the event channel. Its parts each do one
+// job: the bridge (PageBridge), the shell's own operations (ShellOps), what the view may load
+// (navigation guard), recovery from a lost page (PageRecovery), WebDriver (automation) and the
+// window itself (MainWindow).
 class WindowShell {
 public:
-    using CommandHandler = std::function<Reply(const std::string& name, const Json& args, EventSink& events)>;
-    // Where each command runs; those on workers are answered when done. Main-thread commands run
-    // one at a time in the order the page sent them, and so do the ordered worker's.
-    using PlacementTest = std::function<CommandThread(const std::string& name)>;
+    using CommandHandler = PageBridge::CommandHandler;
+    using PlacementTest = PageBridge::PlacementTest;
     using StartupHook = std::function<std::string()>;  // returns an error message, empty on success
     // Runs on a worker thread when the page's web process has ended (crashed, killed, out of
     // memory); the page is loaded afresh once it returns.

@@ -33,7 +33,7 @@ test("reply records reach the page with their keys in the order the core builds 
     const keysOf = (cmd, args) =>
       app.driver.executeAsyncScript(
         `const [cmd, args, done] = arguments;
-         window.webkit.messageHandlers.orvane.postMessage({ cmd, args }).then((reply) => {
+         window.orvaneBridge.command({ cmd, args }).then((reply) => {
            const records = typeof reply === "string" ? JSON.parse(reply) : reply;
            done(records.map((record) => Object.keys(record)));
          }, (err) => done(String(err)));`,

@@ -55,8 +55,8 @@ test("typing echoes while a lookup waits for a locked database", async () => {
 
   await app.driver.executeScript(`
     window.__lookup = { startedAt: performance.now() };
-    window.webkit.messageHandlers.orvane
-      .postMessage({ cmd: "get_codex_threads_after", args: { cwd: "", minTsMs: 0 } })
+    window.orvaneBridge
+      .command({ cmd: "get_codex_threads_after", args: { cwd: "", minTsMs: 0 } })
       .then((ok) => (window.__lookup.ok = ok), (err) => (window.__lookup.err = String(err)))
       .finally(() => (window.__lookup.ms = performance.now() - window.__lookup.startedAt));`);
 

@@ -9,7 +9,7 @@ import { By, openProject, waitFor, windowBox } from "./page.mjs";
 
 const TS_SOURCE = `export interface Point { x: number; y: number }\nexport function norm(p: Point): number {\n  return Math.hypot(p.x, p.y); // length\n}\n`;
 // Markup that would report itself through the bridge if the page ever ran it.
-const report = (tag) => `window.webkit.messageHandlers.orvane.postMessage({cmd:'log_frontend',args:{message:'${tag}'}})`;
+const report = (tag) => `window.orvaneBridge.command({cmd:'log_frontend',args:{message:'${tag}'}})`;
 const HTML_TEXT = `<img src=x onerror="${report("HTML-TEXT-RAN")}">`;
 const SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" onload="${report("SVG-ONLOAD-RAN")};top.document.title='svg'">
 <script>${report("SVG-SCRIPT-RAN")};top.document.title='svg';</script><rect width="40" height="30" fill="#3a7"/></svg>`;

@@ -37,15 +37,17 @@ export function pngImage(width, height) {
   ]);
 }
 
-/** A one-page PDF showing `text`. */
-export function pdfDocument(text) {
+/** A one-page PDF showing `text`; with `linkUri`, the whole page is one link to it. */
+export function pdfDocument(text, linkUri = null) {
   const stream = `BT /F1 24 Tf 72 700 Td (${text}) Tj ET`;
+  const annotations = linkUri ? " /Annots [6 0 R]" : "";
   const objects = [
     "<< /Type /Catalog /Pages 2 0 R >>",
     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+    `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>${annotations} >>`,
     `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    ...(linkUri ? [`<< /Type /Annot /Subtype /Link /Rect [0 0 612 792] /Border [0 0 0] /A << /S /URI /URI (${linkUri}) >> >>`] : []),
   ];
   let out = "%PDF-1.4\n";
   const offsets = objects.map((body, index) => {

@@ -244,7 +244,7 @@ export async function launchApp(options = {}) {
     async invoke(cmd, args = {}) {
       const { text, err } = await app.driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
-         window.webkit.messageHandlers.orvane.postMessage({ cmd: arguments[0], args: arguments[1] })
+         window.orvaneBridge.command({ cmd: arguments[0], args: arguments[1] })
            .then((text) => done({ text }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
         cmd,
         args,

@@ -60,7 +60,7 @@ async function enterShortcut(driver, text) {
 function shellCall(driver, message) {
   return driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
-     window.webkit.messageHandlers.orvaneShell.postMessage(arguments[0])
+     window.orvaneBridge.shell(arguments[0])
        .then((text) => done({ ok: text }), (err) => done({ err: typeof err === "string" ? err : String(err && err.message || err) }));`,
     message,
   );

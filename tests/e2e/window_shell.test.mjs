@@ -82,7 +82,7 @@ test("page script sending arguments nested too deeply gets an error and the app 
          let deep = [];
          for (let i = 1; i < arguments[0]; i++) deep = [deep];
          setTimeout(() => done({ unanswered: true }), 3000);
-         window.webkit.messageHandlers.orvane.postMessage({ cmd: "default_root", args: { x: deep } })
+         window.orvaneBridge.command({ cmd: "default_root", args: { x: deep } })
            .then((text) => done({ ok: JSON.parse(text) }), (err) => done({ err: String(err && err.message || err) }));`,
         depth,
       );
@@ -106,7 +106,7 @@ test("page script sending the shell's own messages with members of the wrong typ
       app.driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          setTimeout(() => done({ unanswered: true }), 3000);
-         window.webkit.messageHandlers.orvaneShell.postMessage(arguments[0])
+         window.orvaneBridge.shell(arguments[0])
            .then((text) => done({ ok: text }), (err) => done({ err: String(err && err.message || err) }));`,
         message,
       );

@@ -13,14 +13,14 @@ beforeAll(async () => {
 function fakeShell(answer: (message: Record<string, unknown>) => Promise<unknown>) {
   const posted: unknown[] = [];
   const postMessage = (message: Record<string, unknown>) => (posted.push(message), answer(message));
-  (window as { webkit?: unknown }).webkit = { messageHandlers: { orvaneShell: { postMessage } } };
+  (window as { orvaneBridge?: unknown }).orvaneBridge = { shell: postMessage };
   return posted;
 }
 
 const event = (shortcut: string, state: string) =>
   JSON.stringify([[globalShortcut.SHORTCUT_EVENT, { shortcut, id: 3, state }]]);
 
-afterEach(() => delete (window as { webkit?: unknown }).webkit);
+afterEach(() => delete (window as { orvaneBridge?: unknown }).orvaneBridge);
 
 it("sends the three operations to the shell and takes its answers", async () => {
   const posted = fakeShell(async (message) => (message.op === "shortcut.isRegistered" ? "true" : "null"));

@@ -76,18 +76,17 @@ describe("event delivery", () => {
 /** A stand-in for the window shell's two message handlers, answering from `answers`. */
 function fakeShell(answers: Record<string, (message: Record<string, unknown>) => Promise<unknown>>) {
   const posted: [string, unknown][] = [];
-  const messageHandlers = Object.fromEntries(
-    Object.entries(answers).map(([name, answer]) => [
-      name,
-      { postMessage: (message: Record<string, unknown>) => (posted.push([name, message]), answer(message)) },
-    ]),
-  );
-  (window as { webkit?: unknown }).webkit = { messageHandlers };
+  const post = (name: string) => (message: Record<string, unknown>) => {
+    posted.push([name, message]);
+    const answer = answers[name];
+    return answer ? answer(message) : Promise.reject("no handler");
+  };
+  (window as { orvaneBridge?: unknown }).orvaneBridge = { command: post("orvane"), shell: post("orvaneShell") };
   return posted;
 }
 
 describe("replies", () => {
-  afterEach(() => delete (window as { webkit?: unknown }).webkit);
+  afterEach(() => delete (window as { orvaneBridge?: unknown }).orvaneBridge);
 
   it("decodes the core's JSON text, keeping the key order the core built", async () => {
     const text = '[{"path":"/p","name":"p","last_used":3},{"name":"a","path":"/p/a","is_dir":false}]';
@@ -112,7 +111,7 @@ describe("replies", () => {
 });
 
 describe("pulling events", () => {
-  afterEach(() => delete (window as { webkit?: unknown }).webkit);
+  afterEach(() => delete (window as { orvaneBridge?: unknown }).orvaneBridge);
 
   it("asks for the next batch only once the last one is taken in, and stops when the shell refuses", async () => {
     const { seen, stop } = record();

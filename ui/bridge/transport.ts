@@ -1,17 +1,20 @@
 // The page's side of the window shell: commands go out through a WebKit message handler
 // with reply; events come in as batches the page pulls through the shell's handler, one pull
 // at a time. Replies and batches arrive as JSON text, which keeps the key order the core built.
+// The shell gives only the app's own page, in its top frame, the `orvaneBridge` object that
+// posts to both handlers; messages without it are refused.
 
 type Batch = [string, unknown][];
 type RawListener = (payload: unknown) => void;
 
-interface ReplyHandler {
-  postMessage(message: unknown): Promise<unknown>;
+interface Bridge {
+  command(message: unknown): Promise<unknown>;
+  shell(message: unknown): Promise<unknown>;
 }
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: Record<string, ReplyHandler | undefined> };
+    orvaneBridge?: Bridge;
   }
 }
 
@@ -75,8 +78,8 @@ export function deliver(batch: string): Promise<void> | undefined {
   return deliverFrom(JSON.parse(batch) as Batch, 0);
 }
 
-function handler(name: string): ReplyHandler {
-  const found = typeof window !== "undefined" ? window.webkit?.messageHandlers?.[name] : undefined;
+function bridge(): Bridge {
+  const found = typeof window !== "undefined" ? window.orvaneBridge : undefined;
   if (!found) throw "the window shell is not available";
   return found;
 }
@@ -98,12 +101,12 @@ async function plainFailure(reply: () => Promise<unknown>): Promise<unknown> {
 
 /** Sends a command to the core; rejects with the core's plain message string. */
 export function postCommand(cmd: string, args: Record<string, unknown>): Promise<unknown> {
-  return plainFailure(() => handler("orvane").postMessage({ cmd, args }));
+  return plainFailure(() => bridge().command({ cmd, args }));
 }
 
 /** Messages for the window shell itself (window drag, links, shortcuts); never commands. Rejects with plain text. */
 export function postShellMessage(message: Record<string, unknown>): Promise<unknown> {
-  return plainFailure(() => handler("orvaneShell").postMessage(message));
+  return plainFailure(() => bridge().shell(message));
 }
 
 /**
@@ -115,7 +118,7 @@ export async function pullEvents(): Promise<void> {
   for (;;) {
     let batch: unknown;
     try {
-      batch = await handler("orvaneShell").postMessage({ op: "events" });
+      batch = await bridge().shell({ op: "events" });
     } catch (error) {
       console.error("event channel closed", error);
       return;
@@ -124,7 +127,7 @@ export async function pullEvents(): Promise<void> {
   }
 }
 
-if (typeof window !== "undefined" && window.webkit?.messageHandlers?.orvaneShell) void pullEvents();
+if (typeof window !== "undefined" && window.orvaneBridge) void pullEvents();
 
 export function addRawListener(name: string, listener: RawListener): () => void {
   let set = listeners.get(name);

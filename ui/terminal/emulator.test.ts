@@ -10,7 +10,7 @@ describe("openLinkInBrowser", () => {
   it("asks the window shell to open the link, never a new web view window", async () => {
     const postMessage = vi.fn(async () => null);
     const open = vi.fn();
-    vi.stubGlobal("window", { webkit: { messageHandlers: { orvaneShell: { postMessage } } }, open });
+    vi.stubGlobal("window", { orvaneBridge: { shell: postMessage }, open });
     openLinkInBrowser("https://example.com/a?b=1");
     await vi.waitFor(() => expect(postMessage).toHaveBeenCalledWith({ op: "openUrl", url: "https://example.com/a?b=1" }));
     expect(open).not.toHaveBeenCalled();
@@ -27,7 +27,7 @@ describe("openLinkInBrowser", () => {
 describe("links that programs print with a hidden target", () => {
   it("go to the window shell, which opens them in the system browser", async () => {
     const postMessage = vi.fn(async () => null);
-    vi.stubGlobal("window", { webkit: { messageHandlers: { orvaneShell: { postMessage } } } });
+    vi.stubGlobal("window", { orvaneBridge: { shell: postMessage } });
     const range = { start: { x: 1, y: 1 }, end: { x: 4, y: 1 } };
     EMULATOR_OPTIONS.linkHandler!.activate(new Event("click") as MouseEvent, "https://example.com/docs", range);
     await vi.waitFor(() => expect(postMessage).toHaveBeenCalledWith({ op: "openUrl", url: "https://example.com/docs" }));

@@ -1,0 +1,30 @@
+#pragma once
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/window_placement.h"
+
+namespace orvane {
+
+// The app's one top-level window. It opens at the size it had when last closed (or the default),
+// never larger than the monitor's work area, maximised if it was, and remembers its size and
+// state in the user's state folder when it closes.
+class MainWindow {
+public:
+    MainWindow();
+    GtkWindow* window() const { return window_; }
+    // Places `content` in the window and shows it; closing the window ends the main loop.
+    void show(GtkWidget* content);
+
+private:
+    static gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer self);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+
+    GtkWindow* window_ = nullptr;
+    std::string saved_path_;
+    SavedWindow current_;  // the size while not maximised, and whether it is
+};
+
+}  // namespace orvane

@@ -1,0 +1,37 @@
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+#include "base/json.h"
+#include "base/reply.h"
+
+namespace orvane {
+
+class GlobalShortcuts;
+
+// The window shell's own operations for the page, apart from commands: open a link in the
+// system browser, start a window drag, read and write the X selections, global shortcuts.
+class ShellOps {
+public:
+    using Done = std::function<void(const Reply&)>;
+
+    explicit ShellOps(GlobalShortcuts& shortcuts);
+
+    void enable_link_opener() { link_opener_ = true; }
+    bool link_opener() const { return link_opener_; }
+    void set_window(GtkWindow* window) { window_ = window; }
+    // Runs `op`; `done` gets its reply, at once or (a selection read) once the answer is in.
+    void handle(const std::string& op, const Json& message, Done done);
+
+private:
+    Reply handle_now(const std::string& op, const Json& message);
+    void start_window_drag();
+
+    GlobalShortcuts& shortcuts_;
+    bool link_opener_ = false;
+    GtkWindow* window_ = nullptr;
+};
+
+}  // namespace orvane
