@@ -5,6 +5,6 @@ import "@fontsource/space-grotesk/600.css";
 import "@fontsource/ibm-plex-mono/400.css";
 import "@fontsource/ibm-plex-mono/500.css";
 import "./assets/style.css";
-import App from "./workspace/App";
+import App from "./app/App";
 
 createRoot(document.getElementById("root")!).render(<App />);

@@ -1,7 +1,7 @@
 // One file from the project as a read-only window on the canvas.
 import type { FileRecord } from "../workspace/types";
-import WindowFrame, { type CanvasWindowProps } from "../workspace/WindowFrame";
-import { FILE_MIN_SIZE } from "../workspace/windowGeometry";
+import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
+import { FILE_MIN_SIZE } from "../canvas/windowGeometry";
 import FileBody from "./FileBody";
 import { shouldHighlight } from "./highlightDecision";
 import { useFileContent } from "./useFileContent";

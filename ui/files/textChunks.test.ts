@@ -1,6 +1,6 @@
 import hljs from "highlight.js";
 import { describe, expect, it } from "vitest";
-import { splitMarkup, splitText } from "./textChunks";
+import { CHUNK_MAX_CHARS, splitMarkup, splitText } from "./textChunks";
 
 describe("splitText", () => {
   it.each([
@@ -13,6 +13,24 @@ describe("splitText", () => {
   ])("%s", (_name, text, lines, chars, pieces) => {
     expect(splitText(text, lines, chars)).toEqual(pieces);
     expect(splitText(text, lines, chars).join("")).toBe(text);
+  });
+
+  it.each([
+    ["cuts a line longer than the most at that bound", "x".repeat(10), ["xxxx", "xxxx", "xx"]],
+    ["cuts a long line that follows short ones", "a\nxxxxxxx\nb", ["a\nxx", "xxxx", "x\nb"]],
+    ["moves a cut inside a surrogate pair one on", "ab\u{1F600}cd", ["ab\u{1F600}", "cd"]],
+    ["cuts no line whose characters fit, whatever its line end", "xxxx\r\nyyyy\nz", ["xxxx\r\n", "yyyy\n", "z"]],
+    ["leaves the line end with the last part of a cut line", "xxxxxx\r\ny", ["xxxx", "xx\r\n", "y"]],
+  ])("%s", (_name, text, pieces) => {
+    expect(splitText(text, 100, 4, 4)).toEqual(pieces);
+  });
+
+  it("cuts a text without line ends into bounded pieces", () => {
+    const text = "0123456789".repeat(200_000);
+    const pieces = splitText(text);
+    expect(pieces.length).toBeGreaterThan(100);
+    expect(pieces.every((piece) => piece.length <= CHUNK_MAX_CHARS)).toBe(true);
+    expect(pieces.join("")).toBe(text);
   });
 });
 
@@ -48,6 +66,26 @@ describe("splitMarkup", () => {
     const pieces = splitMarkup(markup, 7, 200);
     expect(pieces.length).toBeGreaterThan(5);
     expect(pieces.every(balanced)).toBe(true);
+    expect(pieces.map(textOf).join("")).toBe(textOf(markup));
+  });
+
+  it("cuts a long line inside its spans, each piece closing and reopening them", () => {
+    expect(splitMarkup('<span class="s">aaaaaaaaaa</span>\nb', 100, 100, 4)).toEqual([
+      '<span class="s">aaaa</span>',
+      '<span class="s">aaaa</span>',
+      '<span class="s">aa</span>\nb',
+    ]);
+  });
+
+  it("cuts a minified line between character references and surrogate pairs only", () => {
+    const source = 'var s="<a title=\'\u{1F600}\'>&amp;</a>";'.repeat(60);
+    const markup = hljs.highlight(source, { language: "javascript" }).value;
+    const pieces = splitMarkup(markup, 7, 200, 13);
+    const reference = /&(?!(?:amp|lt|gt|quot|#x27);)/;
+    const loneHalf = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?:^|[^\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+    expect(pieces.length).toBeGreaterThan(100);
+    expect(pieces.every(balanced)).toBe(true);
+    expect(pieces.map(textOf).filter((text) => reference.test(text) || loneHalf.test(text))).toEqual([]);
     expect(pieces.map(textOf).join("")).toBe(textOf(markup));
   });
 

@@ -27,8 +27,8 @@ import {
 } from "./outputPipeline";
 import { registerTerminalControls } from "./terminalControls";
 import type { TerminalRecord } from "../workspace/types";
-import WindowFrame, { type CanvasWindowProps } from "../workspace/WindowFrame";
-import { TERMINAL_MIN_SIZE } from "../workspace/windowGeometry";
+import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
+import { TERMINAL_MIN_SIZE } from "../canvas/windowGeometry";
 
 export interface TerminalWindowProps extends CanvasWindowProps<TerminalRecord> {
   onRename: (id: string, name: string) => void;

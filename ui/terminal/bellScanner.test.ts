@@ -30,4 +30,23 @@ describe("BellScanner", () => {
   ])("%s", (_, chunks, expected) => {
     expect(rings(chunks)).toEqual(expected);
   });
+
+  it.each([
+    ["a title update in 8-bit OSC ended by BEL", ["\x9d0;~/proj\x07$ "], [false]],
+    ["an 8-bit OSC ended by 8-bit ST, then a BEL", ["\x9d0;t\x9c\x07"], [true]],
+    ["an 8-bit OSC split before its BEL", ["\x9d0;long ti", "tle\x07"], [false, false]],
+    ["an 8-bit OSC opened after a colour sequence, split", ["\x1b[0m\x9d0;", "t\x07"], [false, false]],
+    ["an 8-bit OSC right after ESC", ["\x1b\x9d0;t\x07"], [false]],
+    ["a BEL inside an 8-bit control sequence", ["\x9b3\x07m"], [false]],
+    ["an 8-bit control sequence then a BEL", ["\x9b31m\x07"], [true]],
+    ["a BEL inside an 8-bit device control string, then a bell", ["\x90q\x07data", "\x9c\x07"], [false, true]],
+    ["a BEL inside an 8-bit start of string", ["\x98a\x07b\x9c"], [false]],
+    ["a BEL inside an 8-bit private message", ["\x9ea\x07b\x9c"], [false]],
+    ["a BEL inside an 8-bit application command", ["\x9fa\x07b\x9c"], [false]],
+    ["8-bit ST ends a 7-bit device control string", ["\x1bPq\x9c\x07"], [true]],
+    ["8-bit ST split from the BEL after it", ["a\x9d0;t", "x\x9c", "\x07"], [false, false, true]],
+    ["another C1 control cancels a title update", ["\x1b]0;t\x85\x07"], [true]],
+  ])("8-bit controls: %s", (_, chunks, expected) => {
+    expect(rings(chunks)).toEqual(expected);
+  });
 });

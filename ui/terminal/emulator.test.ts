@@ -37,3 +37,11 @@ describe("links that programs print with a hidden target", () => {
     expect(EMULATOR_OPTIONS.linkHandler?.allowNonHttpProtocols).toBe(false);
   });
 });
+
+describe("the emulator's fonts", () => {
+  it("end with the colour emoji fonts, after the monospace ones", () => {
+    const families = EMULATOR_OPTIONS.fontFamily!.split(",").map((family) => family.trim());
+    expect(families[0]).toBe('"IBM Plex Mono"');
+    expect(families.slice(-4)).toEqual(["monospace", '"Noto Color Emoji"', '"Apple Color Emoji"', '"Segoe UI Emoji"']);
+  });
+});

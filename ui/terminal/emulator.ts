@@ -7,7 +7,9 @@ import { WebLinksAddon } from "@xterm/addon-web-links";
 import { postShellMessage } from "../bridge/transport";
 
 export const EMULATOR_OPTIONS: ITerminalOptions = {
-  fontFamily: '"IBM Plex Mono", Menlo, Monaco, "Courier New", monospace',
+  // Emoji come last, from a colour emoji font: the monospace fonts have none, and without one
+  // the emulator draws them as empty boxes.
+  fontFamily: '"IBM Plex Mono", Menlo, Monaco, "Courier New", monospace, "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji"',
   fontSize: 13,
   scrollback: 1500,
   cursorBlink: true,

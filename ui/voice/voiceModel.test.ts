@@ -7,12 +7,31 @@ import { BIND_FAILED, SHORTCUT_PROMPT, VoiceModel, type ShortcutFacility } from 
 
 type Handler = (event: ShortcutEvent) => void;
 
+type Operation = "register" | "unregister" | "isRegistered" | "mode";
+
+/** Replies that the test holds back: `hold(op, skip)` keeps the reply to the call of `op` after the next
+ * `skip` ones until the returned release is called. */
+function heldReplies() {
+  const gates = new Map<Operation, { skip: number; promise: Promise<void> }>();
+  const hold = (op: Operation, skip = 0) => {
+    const gate = deferred<void>();
+    gates.set(op, { skip, promise: gate.promise });
+    return () => gate.resolve();
+  };
+  const pass = async (op: Operation) => {
+    const gate = gates.get(op);
+    if (!gate || gate.skip-- > 0) return;
+    gates.delete(op);
+    await gate.promise;
+  };
+  return { hold, pass };
+}
+
 /** A global-shortcut facility that records calls; `refuse` makes an operation fail for a text. */
-function fakeFacility() {
+function fakeFacility(replies: ReturnType<typeof heldReplies>) {
   const calls: string[] = [];
   const registered = new Map<string, Handler>();
   const refuse: Partial<Record<"register" | "unregister" | "isRegistered", (text: string) => unknown>> = {};
-  let gate: Promise<void> | null = null;
   const check = (op: keyof typeof refuse, text: string) => {
     const failure = refuse[op]?.(text);
     if (failure !== undefined) throw failure;
@@ -20,24 +39,26 @@ function fakeFacility() {
   const facility: ShortcutFacility = {
     async register(text, handler) {
       calls.push(`register ${text}`);
-      if (gate) await gate;
+      await replies.pass("register");
       check("register", text);
       if (registered.has(text)) throw `the shortcut "${text}" is already registered`;
       registered.set(text, handler);
     },
     async unregister(text) {
       calls.push(`unregister ${text}`);
+      await replies.pass("unregister");
       check("unregister", text);
       registered.delete(text);
     },
     async isRegistered(text) {
       calls.push(`isRegistered ${text}`);
+      await replies.pass("isRegistered");
       check("isRegistered", text);
       return registered.has(text);
     },
   };
   const press = (text: string, state: ShortcutEvent["state"]) => registered.get(text)!({ shortcut: text, id: 1, state });
-  return { facility, calls, registered, refuse, press, hold: (g: Promise<void> | null) => (gate = g) };
+  return { facility, calls, registered, refuse, press, hold: replies.hold };
 }
 
 /** A voice controller whose start and stop are decided by the test, counting calls. */
@@ -54,7 +75,8 @@ function fakeController(start = () => Promise.resolve(), stop = () => Promise.re
 function setup(
   options: { stored?: string | null; answer?: string | null; controller?: VoiceController; modeFails?: boolean } = {},
 ) {
-  const shortcuts = fakeFacility();
+  const replies = heldReplies();
+  const shortcuts = fakeFacility(replies);
   const modes: unknown[] = [];
   const stored = new Map<string, string>();
   if (options.stored != null) stored.set("voiceShortcut", options.stored);
@@ -64,6 +86,7 @@ function setup(
   const model = new VoiceModel({
     invoke: async (cmd, args) => {
       if (cmd === "set_fn_hotkey_mode") modes.push(args?.mode);
+      await replies.pass("mode");
       if (options.modeFails) throw "hotkey mode refused";
       return null;
     },
@@ -140,14 +163,13 @@ describe("binding the shortcut", () => {
 
   it("a superseded run shows no error, and its shortcut text is unregistered", async () => {
     const { model, shortcuts, modes } = setup({ stored: "Ctrl+Foo", answer: "Fn+Space" });
-    const held = deferred<void>();
-    shortcuts.hold(held.promise);
+    const release = shortcuts.hold("register");
     shortcuts.refuse.register = () => "unknown key \"Foo\"";
     model.start();
     await settle();
     model.promptShortcut();
     await settle();
-    held.resolve();
+    release();
     await settle();
     expect(model.getState().hotkeyError).toBeNull();
     expect(shortcuts.calls).toEqual(["isRegistered Ctrl+Foo", "register Ctrl+Foo", "unregister Ctrl+Foo"]);
@@ -192,6 +214,41 @@ describe("binding the shortcut", () => {
     await settle();
     expect(modes).toEqual(["fn", "off"]);
     expect(model.getState().hotkeyError).toBeNull();
+  });
+
+  it.each([
+    ["the hotkey mode", "mode", ["unregister F19"]],
+    ["is-registered", "isRegistered", ["isRegistered F19", "unregister F19"]],
+    ["register", "register", ["isRegistered F19", "register F19", "unregister F19", "unregister F19"]],
+  ] as const)("disabling while the reply to %s is held leaves the accelerator unregistered", async (_name, op, calls) => {
+    const { model, shortcuts, modes } = setup({ stored: "F19" });
+    const release = shortcuts.hold(op);
+    model.start();
+    await settle();
+    model.toggleVoiceEnabled();
+    await settle();
+    release();
+    await settle();
+    expect(shortcuts.registered.size).toBe(0);
+    expect(shortcuts.calls).toEqual(calls);
+    expect(modes).toEqual(["off", "off"]);
+    expect(model.getState().hotkeyError).toBeNull();
+  });
+
+  it("a disabling run superseded while it unbinds sends no late off over the newer run's mode", async () => {
+    const { model, shortcuts, modes } = setup({ stored: "F19", answer: "Fn" });
+    model.start();
+    await settle();
+    const release = shortcuts.hold("unregister", 1);
+    model.toggleVoiceEnabled();
+    await settle();
+    model.promptShortcut();
+    await settle();
+    model.toggleVoiceEnabled();
+    await settle();
+    release();
+    await settle();
+    expect(modes).toEqual(["off", "off", "fn"]);
   });
 
   it("closing the app unregisters the current run's shortcut", async () => {

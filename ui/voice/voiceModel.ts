@@ -182,34 +182,44 @@ export class VoiceModel {
     await this.deps.invoke("set_fn_hotkey_mode", { mode });
   }
 
-  private async unbind(): Promise<void> {
-    if (this.boundShortcut === null) return;
-    await this.deps.shortcuts.unregister(this.boundShortcut).catch(ignore);
+  private async unbind(bound: string): Promise<void> {
+    await this.deps.shortcuts.unregister(bound).catch(ignore);
     this.boundShortcut = null;
   }
 
+  /** Every await may outlast the run: a newer run has taken over by then, so a cancelled run stops there. */
   private async runBinding(shortcut: string, voiceEnabled: boolean, run: { cancelled: boolean }): Promise<void> {
     if (shortcut === "") return;
     if (!voiceEnabled) {
-      await this.unbind();
-      await this.sendMode("off").catch(ignore);
+      if (this.boundShortcut !== null) await this.unbind(this.boundShortcut);
+      if (!run.cancelled) await this.sendMode("off").catch(ignore);
       return;
     }
     try {
       this.set({ hotkeyError: null });
       const mode = hotkeyModeOf(shortcut);
       if (mode !== "off") {
-        await this.unbind();
-        await this.sendMode(mode);
+        if (this.boundShortcut !== null) await this.unbind(this.boundShortcut);
+        if (!run.cancelled) await this.sendMode(mode);
         return;
       }
       await this.sendMode("off");
+      if (run.cancelled) return;
       const { shortcuts } = this.deps;
-      if (await shortcuts.isRegistered(shortcut)) await shortcuts.unregister(shortcut);
+      if (await shortcuts.isRegistered(shortcut)) {
+        if (run.cancelled) return;
+        await shortcuts.unregister(shortcut);
+      }
+      if (run.cancelled) return;
       await shortcuts.register(shortcut, (event) => {
         this.deps.log(`shortcut ${event.shortcut} ${event.state}`);
         this.toggleReference();
       });
+      if (run.cancelled) {
+        // The run's end unregistered this text before the registration existed.
+        await shortcuts.unregister(shortcut).catch(ignore);
+        return;
+      }
       this.boundShortcut = shortcut;
     } catch (error) {
       if (!run.cancelled) this.set({ hotkeyError: messageOf(error) ?? BIND_FAILED });

@@ -1,7 +1,7 @@
 import { isSafeAgentId } from "../agents/agentKinds";
-import { agentLaunchLine } from "./agentCommands";
-import { baseName } from "./baseName";
-import { classifyFile } from "./classifyFile";
+import { agentLaunchLine } from "../agents/agentCommands";
+import { baseName } from "../files/baseName";
+import { classifyFile } from "../files/classifyFile";
 import {
   buildStateDocument,
   isObject,

@@ -2,7 +2,7 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
-import { settle } from "./fakeBridge";
+import { settle } from "../workspace/fakeBridge";
 
 const calls: { cmd: string; args: Record<string, unknown> }[] = [];
 vi.mock("../bridge", () => ({

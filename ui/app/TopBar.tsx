@@ -1,5 +1,5 @@
 import type { PointerEvent, ReactNode } from "react";
-import { startWindowDrag } from "./windowDrag";
+import { startWindowDrag } from "../canvas/windowDrag";
 
 interface TopBarProps {
   onNewTerminal: () => void;

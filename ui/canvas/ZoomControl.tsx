@@ -1,4 +1,4 @@
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import { stepZoom, zoomReadout } from "./view";
 
 interface ZoomControlProps {

@@ -1,4 +1,4 @@
-import type { Point, View } from "./types";
+import type { Point, View } from "../workspace/types";
 
 export const MIN_SCALE = 0.25;
 export const MAX_SCALE = 2.5;

@@ -4,7 +4,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, expect, it, vi } from "vitest";
 import type { TerminalWindowProps } from "../terminal/TerminalWindow";
 import App from "./App";
-import { settle } from "./fakeBridge";
+import { settle } from "../workspace/fakeBridge";
 
 const bridge = vi.hoisted(() => ({
   calls: [] as { cmd: string; args: Record<string, unknown> }[],

@@ -3,10 +3,10 @@ import { act, createRef } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import Canvas from "./Canvas";
-import { fakeBridge, makeWorkspace, settle } from "./fakeBridge";
-import TopBar from "./TopBar";
+import { fakeBridge, makeWorkspace, settle } from "../workspace/fakeBridge";
+import TopBar from "../app/TopBar";
 import { startWindowDrag } from "./windowDrag";
-import type { Workspace } from "./workspace";
+import type { Workspace } from "../workspace/workspace";
 
 // A stand-in window that only carries the class gestures look for.
 vi.mock("../terminal/TerminalWindow", () => ({

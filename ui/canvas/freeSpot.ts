@@ -1,4 +1,4 @@
-import type { Point, View } from "./types";
+import type { Point, View } from "../workspace/types";
 import { areaInCanvas, overlaps, type Area, type Rect } from "./visibleArea";
 
 /** Canvas units kept between a new window and its neighbours and the area's edge. */

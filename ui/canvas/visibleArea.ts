@@ -1,6 +1,6 @@
 // The part of the canvas element the user can see: right of the open sidebar, below the top
 // bar. Measured in screen pixels from the canvas element's top-left corner.
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 
 export interface Area {
   left: number;

@@ -1,8 +1,8 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { AttentionStore, type Attention } from "../terminal/attention";
 import { observeOutput } from "../terminal/outputPipeline";
-import type { WorkspaceState } from "./types";
-import type { Workspace } from "./workspace";
+import type { WorkspaceState } from "../workspace/types";
+import type { Workspace } from "../workspace/workspace";
 
 function activeSessionId({ windows, activeId }: WorkspaceState): string | null {
   const active = windows.find((w) => w.id === activeId);

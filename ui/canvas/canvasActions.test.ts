@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "./canvasActions";
-import { fakeBridge, makeWorkspace, settle } from "./fakeBridge";
+import { fakeBridge, makeWorkspace, settle } from "../workspace/fakeBridge";
 import { TIDY_GAP } from "./tidyLayout";
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import { overlaps, screenRect, type Area } from "./visibleArea";
 
 const AREA: Area = { left: 280, top: 44, width: 1120, height: 856 };

@@ -3,7 +3,7 @@ import { bringIntoView, REVEAL_MARGIN } from "./bringIntoView";
 import { FIT_MARGIN, fitView } from "./fitView";
 import { freeSpot, SPOT_GAP } from "./freeSpot";
 import { TIDY_GAP, tidyLayout } from "./tidyLayout";
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import { overlaps, screenRect, visibleArea, type Area, type Rect } from "./visibleArea";
 
 // A 1400 × 900 window: the sidebar (280 px) open or closed, the top bar 44 px.

@@ -1,4 +1,4 @@
-import type { FileKind } from "./types";
+import type { FileKind } from "../workspace/types";
 
 const IMAGE_MIME: Record<string, string> = {
   png: "image/png",

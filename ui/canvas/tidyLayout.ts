@@ -1,4 +1,4 @@
-import type { Point, View } from "./types";
+import type { Point, View } from "../workspace/types";
 import { areaInCanvas, type Area } from "./visibleArea";
 
 /** Canvas units between tidied windows, and between them and the area's edge. */

@@ -1,7 +1,7 @@
 import { AgentTracker } from "../agents/agentTracker";
 import { readRecentOutput } from "../terminal/outputPipeline";
-import type { WorkspaceDeps } from "./workspace";
-import { Workspace } from "./workspace";
+import type { WorkspaceDeps } from "../workspace/workspace";
+import { Workspace } from "../workspace/workspace";
 
 /**
  * The workspace with agent tracking attached: the tracker reads and updates the workspace's

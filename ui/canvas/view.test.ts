@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import { canvasCentre, panByWheel, stepZoom, toCanvasPoint, transformOf, zoomAboutPoint, zoomReadout } from "./view";
 
 function clicks(view: View, direction: 1 | -1, count: number): View[] {

@@ -1,4 +1,4 @@
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import { screenRect, type Area, type Rect } from "./visibleArea";
 
 /** Screen pixels kept between a revealed window and the area's edge. */

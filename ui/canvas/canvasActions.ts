@@ -5,7 +5,7 @@ import { fitView } from "./fitView";
 import { freeSpot } from "./freeSpot";
 import { tidyLayout } from "./tidyLayout";
 import type { Area } from "./visibleArea";
-import { TERMINAL_SIZE, type Workspace } from "./workspace";
+import { TERMINAL_SIZE, type Workspace } from "../workspace/workspace";
 
 export function fitAll(workspace: Workspace, area: Area): void {
   const view = fitView(workspace.getState().windows, area);

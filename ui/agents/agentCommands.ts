@@ -1,4 +1,4 @@
-import { isAgentKind, isSafeAgentId, type AgentKind } from "../agents/agentKinds";
+import { isAgentKind, isSafeAgentId, type AgentKind } from "./agentKinds";
 
 /** The command line that resumes an agent conversation. */
 export function resumeCommandFor(kind: AgentKind, agentSessionId: string): string {

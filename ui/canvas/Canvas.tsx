@@ -2,9 +2,9 @@ import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEve
 import FileWindow from "../files/FileWindow";
 import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
-import type { WorkspaceState } from "./types";
+import type { WorkspaceState } from "../workspace/types";
 import { panByWheel, toCanvasPoint, transformOf, zoomAboutPoint } from "./view";
-import type { Workspace } from "./workspace";
+import type { Workspace } from "../workspace/workspace";
 
 interface CanvasProps {
   canvasRef: RefObject<HTMLDivElement | null>;

@@ -1,5 +1,5 @@
 import { clampScale } from "./view";
-import type { View } from "./types";
+import type { View } from "../workspace/types";
 import type { Area, Rect } from "./visibleArea";
 
 /** Screen pixels kept free around the windows after a fit: the tidy gap, so tidied rows fit at 100 %. */

@@ -1,6 +1,6 @@
 import { invoke } from "../bridge";
 import { forgetSessionOutput } from "../terminal/outputPipeline";
-import type { WorkspaceDeps } from "./workspace";
+import type { WorkspaceDeps } from "../workspace/workspace";
 
 /** The workspace's real surroundings in the page: the core bridge, clock, timers, UUIDs and terminal output. */
 export function browserWorkspaceDeps(): WorkspaceDeps {
