@@ -79,4 +79,6 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 }  // namespace orvane

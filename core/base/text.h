@@ -8,6 +8,9 @@ namespace orvane {
 // as the Unicode Standard recommends (a stray continuation byte is one such subsequence).
 std::string to_utf8_lossy(std::string_view bytes);
 
+// `text` between double quotes, for messages that name what the user wrote.
+std::string quoted(std::string_view text);
+
 // True when `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 

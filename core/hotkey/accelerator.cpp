@@ -4,6 +4,8 @@
 #include <cctype>
 #include <vector>
 
+#include "base/text.h"
+
 namespace orvane {
 namespace {
 
@@ -95,7 +97,6 @@ std::optional<std::string> key_of(std::string_view name) {
     return std::nullopt;
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 AcceleratorParse refuse(std::string message) { return {std::nullopt, std::move(message)}; }
 

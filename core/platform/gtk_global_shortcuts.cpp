@@ -46,7 +46,7 @@ std::string GlobalShortcuts::start(EventSink& events) {
     GdkDisplay* display = gdk_display_get_default();
     // No X11 display is not fatal: the window works, and each operation says why it cannot.
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return {};
-    grabs_ = std::make_unique<X11Shortcuts>(gdk_x11_display_get_xdisplay(display));
+    grabs_ = std::make_unique<X11Shortcuts>(display);
     filter_data_ = {grabs_.get(), events_};
     gdk_window_add_filter(nullptr, on_x_event, &filter_data_);
     return {};

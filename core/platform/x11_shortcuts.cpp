@@ -1,47 +1,18 @@
 #include "platform/x11_shortcuts.h"
 
 #include <X11/XKBlib.h>
+#include <gdk/gdkx.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "platform/x11_keysyms.h"
 
 namespace orvane {
 namespace {
 
 constexpr unsigned kModifierMasks = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
-
-// Catches the X errors of the requests made while it lives instead of letting the
-// process-wide handler (which may abort) see them. Pending requests are flushed first so
-// only this scope's errors are caught.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) : display_(display) {
-        XSync(display_, False);
-        first_error_ = Success;
-        previous_ = XSetErrorHandler(&ErrorTrap::record);
-    }
-    ~ErrorTrap() { finish(); }
-    // Waits for the server's answers; returns the first error code, Success when none.
-    int finish() {
-        if (previous_ != nullptr) {
-            XSync(display_, False);
-            XSetErrorHandler(previous_);
-            previous_ = nullptr;
-        }
-        return first_error_;
-    }
-
-private:
-    static int record(Display*, XErrorEvent* error) {
-        if (first_error_ == Success) first_error_ = error->error_code;
-        return 0;
-    }
-    static inline int first_error_ = Success;
-    Display* display_;
-    XErrorHandler previous_ = nullptr;
-};
 
 unsigned x_modifiers(unsigned modifiers) {
     unsigned mask = 0;
@@ -65,12 +36,13 @@ unsigned find_num_lock_mask(Display* display) {
     return mask != 0 ? mask : Mod2Mask;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
 }  // namespace
 
-X11Shortcuts::X11Shortcuts(Display* display)
-    : display_(display), root_(DefaultRootWindow(display)), num_lock_mask_(find_num_lock_mask(display)) {
+X11Shortcuts::X11Shortcuts(GdkDisplay* display)
+    : gdk_display_(display),
+      display_(gdk_x11_display_get_xdisplay(display)),
+      root_(DefaultRootWindow(display_)),
+      num_lock_mask_(find_num_lock_mask(display_)) {
     // Holding a key down then gives presses without releases in between, which translate() drops.
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
@@ -91,11 +63,7 @@ std::string X11Shortcuts::grab(const std::string& text, const Accelerator& accel
     const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
     if (keycode == 0) return "no key of this keyboard gives " + quoted(accelerator.key);
     Grab entry{text, accelerator, keycode, x_modifiers(accelerator.modifiers), next_id_};
-    ErrorTrap trap(display_);
-    for (unsigned locks : lock_variants())
-        XGrabKey(display_, keycode, entry.mask | locks, root_, True, GrabModeAsync, GrabModeAsync);
-    const int error = trap.finish();
-    if (error != Success) {
+    if (const int error = grab_key(entry); error != Success) {
         ungrab(entry);  // the variants that did succeed
         if (error == BadAccess) return "the shortcut " + quoted(text) + " is already taken by another application";
         return "the shortcut " + quoted(text) + " could not be grabbed (X error " + std::to_string(error) + ")";
@@ -105,9 +73,41 @@ std::string X11Shortcuts::grab(const std::string& text, const Accelerator& accel
     return {};
 }
 
+int X11Shortcuts::grab_key(const Grab& entry) {
+    // GDK's trap, not a handler of our own: the process-wide handler is GDK's to keep. Owner
+    // events off: every event of the stroke, its release too, comes to the root window even
+    // when one of the app's own windows has the focus.
+    gdk_x11_display_error_trap_push(gdk_display_);
+    for (unsigned locks : lock_variants())
+        XGrabKey(display_, entry.keycode, entry.mask | locks, root_, False, GrabModeAsync, GrabModeAsync);
+    return gdk_x11_display_error_trap_pop(gdk_display_);
+}
+
 void X11Shortcuts::ungrab(const Grab& grab) {
-    ErrorTrap trap(display_);
+    if (grab.keycode == 0) return;
+    gdk_x11_display_error_trap_push(gdk_display_);
     for (unsigned locks : lock_variants()) XUngrabKey(display_, grab.keycode, grab.mask | locks, root_);
+    // Waits for the server, so the key is free for other clients once this returns.
+    XSync(display_, False);
+    gdk_x11_display_error_trap_pop_ignored(gdk_display_);
+}
+
+void X11Shortcuts::follow_mapping(XMappingEvent& event) {
+    XRefreshKeyboardMapping(&event);
+    if (event.request != MappingKeyboard && event.request != MappingModifier) return;
+    for (const Grab& g : grabs_) ungrab(g);  // under the lock states they were taken with
+    num_lock_mask_ = find_num_lock_mask(display_);
+    for (Grab& g : grabs_) {
+        const KeySym keysym = keysym_for_key(g.accelerator.key);
+        g.keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
+        g.held = false;
+        // A key the new layout lacks, or one another client took meanwhile, stays registered
+        // without a grab until a later change gives it back.
+        if (g.keycode != 0 && grab_key(g) != Success) {
+            ungrab(g);
+            g.keycode = 0;
+        }
+    }
 }
 
 std::string X11Shortcuts::register_all(const std::vector<std::string>& texts) {
@@ -163,10 +163,15 @@ void X11Shortcuts::release_all() {
 }
 
 std::optional<ShortcutMessage> X11Shortcuts::translate(const XEvent& event) {
+    if (event.type == MappingNotify) {
+        XMappingEvent mapping = event.xmapping;
+        follow_mapping(mapping);
+        return std::nullopt;
+    }
     if (event.type != KeyPress && event.type != KeyRelease) return std::nullopt;
     const XKeyEvent& key = event.xkey;
-    if (key.window != root_) return std::nullopt;
     if (event.type == KeyPress) {
+        if (key.window != root_) return std::nullopt;
         const unsigned mask = key.state & kModifierMasks;
         for (Grab& g : grabs_) {
             if (g.keycode != key.keycode || g.mask != mask) continue;
@@ -176,9 +181,10 @@ std::optional<ShortcutMessage> X11Shortcuts::translate(const XEvent& event) {
         }
         return std::nullopt;
     }
-    // The modifiers may already be up when the key is released: match the held key alone.
+    // The modifiers may already be up when the key is released: match the held key alone, on
+    // whichever window the release is reported (a grab taken elsewhere may end on the focus).
     for (Grab& g : grabs_) {
-        if (g.keycode != key.keycode || !g.held) continue;
+        if (g.keycode == 0 || g.keycode != key.keycode || !g.held) continue;
         g.held = false;
         return ShortcutMessage{g.text, g.id, false};
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <X11/Xlib.h>
+#include <gdk/gdk.h>
 
 #include <cstdint>
 #include <optional>
@@ -25,10 +26,11 @@ struct RegisteredAnswer {
 
 // System-wide shortcuts as passive key grabs on the root window of one X display. Each
 // shortcut is grabbed under every Caps Lock / Num Lock state, so it fires whatever their
-// state and whichever window has the focus. Main thread only (the display's thread).
+// state and whichever window has the focus. The grabs follow changes of the keyboard's layout.
+// Main thread only (the display's thread).
 class X11Shortcuts {
 public:
-    explicit X11Shortcuts(Display* display);  // not owned; must outlive this
+    explicit X11Shortcuts(GdkDisplay* display);  // an X11 display; not owned, must outlive this
     ~X11Shortcuts();                          // releases every grab
     X11Shortcuts(const X11Shortcuts&) = delete;
     X11Shortcuts& operator=(const X11Shortcuts&) = delete;
@@ -41,7 +43,8 @@ public:
     void release_all();
 
     // The message for a key event of a registered shortcut, if it is one. A press while
-    // the key is already down (auto-repeat) gives nothing.
+    // the key is already down (auto-repeat) gives nothing. A keyboard mapping change grabs
+    // every shortcut again under the keys that now give it.
     std::optional<ShortcutMessage> translate(const XEvent& event);
 
 private:
@@ -55,10 +58,14 @@ private:
     };
 
     std::string grab(const std::string& text, const Accelerator& accelerator);
+    // Grabs `entry`'s key under every lock state; the X error code, Success when all took.
+    int grab_key(const Grab& entry);
     void ungrab(const Grab& grab);
+    void follow_mapping(XMappingEvent& event);
     std::vector<unsigned> lock_variants() const;
     std::vector<Grab>::iterator find(const Accelerator& accelerator);
 
+    GdkDisplay* gdk_display_;
     Display* display_;
     Window root_;
     unsigned num_lock_mask_;

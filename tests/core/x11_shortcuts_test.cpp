@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <gdk/gdkx.h>
 
 #include <chrono>
 #include <memory>
@@ -35,32 +36,36 @@ protected:
 
     void SetUp() override {
         ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start (is it installed?)";
-        app_ = std::make_unique<Connection>(server_->name());
+        // The app's connection is GDK's, as in the app: its error trap catches refused grabs.
+        gdk_set_allowed_backends("x11");
+        app_gdk_ = gdk_display_open(server_->name().c_str());
         other_ = std::make_unique<Connection>(server_->name());
-        ASSERT_NE(app_->display, nullptr);
+        ASSERT_NE(app_gdk_, nullptr);
         ASSERT_NE(other_->display, nullptr);
-        shortcuts_ = std::make_unique<X11Shortcuts>(app_->display);
+        app_display_ = gdk_x11_display_get_xdisplay(app_gdk_);
+        shortcuts_ = std::make_unique<X11Shortcuts>(app_gdk_);
     }
     void TearDown() override {
         shortcuts_.reset();
         other_.reset();
-        app_.reset();
+        if (app_gdk_ != nullptr) gdk_display_close(app_gdk_);
     }
 
     KeyCode keycode(KeySym keysym) { return XKeysymToKeycode(other_->display, keysym); }
 
     // Whether the other client can grab (keysym, mask) on the root window; a successful probe
     // is released again. BadAccess means some client (here: the app) holds it.
-    bool other_can_grab(KeySym keysym, unsigned mask) {
+    bool other_can_grab(KeySym keysym, unsigned mask) { return other_can_grab_code(keycode(keysym), mask); }
+    bool other_can_grab_code(KeyCode code, unsigned mask) {
         Display* d = other_->display;
         XSync(d, False);
         g_probe_error = Success;
         XErrorHandler previous = XSetErrorHandler(record_probe_error);
-        XGrabKey(d, keycode(keysym), mask, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
+        XGrabKey(d, code, mask, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
         XSync(d, False);
         XSetErrorHandler(previous);
         const int error = g_probe_error;
-        if (error == Success) XUngrabKey(d, keycode(keysym), mask, DefaultRootWindow(d));
+        if (error == Success) XUngrabKey(d, code, mask, DefaultRootWindow(d));
         XSync(d, False);
         EXPECT_TRUE(error == Success || error == BadAccess) << "X error " << error;
         return error == Success;
@@ -69,7 +74,9 @@ protected:
     std::vector<unsigned> lock_variants() { return {0, LockMask, Mod2Mask, LockMask | Mod2Mask}; }
 
     static inline std::unique_ptr<XvfbServer> server_;
-    std::unique_ptr<Connection> app_, other_;
+    GdkDisplay* app_gdk_ = nullptr;
+    Display* app_display_ = nullptr;
+    std::unique_ptr<Connection> other_;
     std::unique_ptr<X11Shortcuts> shortcuts_;
 };
 
@@ -150,7 +157,7 @@ TEST_F(X11ShortcutsTest, DestroyingTheFacilityReleasesEveryGrab) {
     ASSERT_EQ(shortcuts_->register_all({"Super+F12", "Alt+Shift+Space"}), "");
     EXPECT_FALSE(other_can_grab(XK_F12, Mod4Mask | LockMask));
     shortcuts_.reset();
-    XSync(app_->display, False);
+    XSync(app_display_, False);
     for (unsigned locks : lock_variants()) {
         EXPECT_TRUE(other_can_grab(XK_F12, Mod4Mask | locks));
         EXPECT_TRUE(other_can_grab(XK_space, Mod1Mask | ShiftMask | locks));
@@ -169,7 +176,7 @@ XEvent key_event(Display* d, int type, KeyCode code, unsigned state, Window wind
 
 TEST_F(X11ShortcutsTest, KeyEventsGiveOnePressAndOneReleaseOfTheMatchingShortcut) {
     ASSERT_EQ(shortcuts_->register_all({"CommandOrControl+Shift+K", "F12"}), "");
-    Display* d = app_->display;
+    Display* d = app_display_;
     const KeyCode k = keycode(XK_k), f12 = keycode(XK_F12);
     const unsigned ctrl_shift = ControlMask | ShiftMask;
     struct Step {
@@ -241,11 +248,81 @@ TEST_F(X11ShortcutsTest, KeysTypedByAnotherClientReachTheGrabUnderNumLock) {
     type({XK_Num_Lock});  // Num Lock on for what follows
     type({XK_Control_L, XK_Shift_L, XK_k});
     type({XK_Num_Lock});
-    const std::vector<ShortcutMessage> messages = receive(app_->display, *shortcuts_, 2, std::chrono::seconds(5));
+    const std::vector<ShortcutMessage> messages = receive(app_display_, *shortcuts_, 2, std::chrono::seconds(5));
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].shortcut, "Ctrl+Shift+K");
     EXPECT_TRUE(messages[0].pressed);
     EXPECT_FALSE(messages[1].pressed);
+}
+
+// Types Ctrl+Shift+K `strokes` times through XTest on `d`, with `k` as the K key.
+void type_ctrl_shift_k(Display* d, KeyCode k, int strokes) {
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (int i = 0; i < strokes; ++i) {
+        for (KeyCode code : {ctrl, shift, k}) XTestFakeKeyEvent(d, code, True, CurrentTime);
+        for (KeyCode code : {k, shift, ctrl}) XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+}
+
+void expect_strokes(const std::vector<ShortcutMessage>& messages, size_t strokes) {
+    ASSERT_EQ(messages.size(), strokes * 2);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].shortcut, "Ctrl+Shift+K") << "message " << i;
+        EXPECT_EQ(messages[i].pressed, i % 2 == 0) << "message " << i;
+    }
+}
+
+TEST_F(X11ShortcutsTest, EveryStrokeGivesOnePressAndOneReleaseWhileTheAppsOwnWindowHasTheFocus) {
+    ASSERT_EQ(shortcuts_->register_all({"Ctrl+Shift+K"}), "");
+    Display* d = app_display_;
+    const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+    XSelectInput(d, window, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+    XMapWindow(d, window);
+    for (XEvent event; !XCheckTypedWindowEvent(d, window, MapNotify, &event);) XSync(d, False);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    XSync(d, False);
+    type_ctrl_shift_k(other_->display, keycode(XK_k), 5);
+    expect_strokes(receive(d, *shortcuts_, 10, std::chrono::seconds(5)), 5);
+    XDestroyWindow(d, window);
+    XSync(d, False);
+}
+
+TEST_F(X11ShortcutsTest, AKeyboardLayoutChangeMovesTheGrabToTheKeyThatNowGivesTheShortcut) {
+    ASSERT_EQ(shortcuts_->register_all({"Ctrl+Shift+K"}), "");
+    Display* d = other_->display;
+    int min_code = 0, max_code = 0;
+    XDisplayKeycodes(d, &min_code, &max_code);
+    KeyCode spare = 0;
+    for (int code = max_code; code >= min_code && spare == 0; --code) {
+        if (XkbKeycodeToKeysym(d, static_cast<KeyCode>(code), 0, 0) == NoSymbol) spare = static_cast<KeyCode>(code);
+    }
+    ASSERT_NE(spare, 0) << "the test keyboard has no unused key";
+    const KeyCode old_k = keycode(XK_k);
+    // The new layout: K moves to the spare key, and the old key gives nothing.
+    auto map = [&](KeyCode code, KeySym lower, KeySym upper) {
+        KeySym syms[2] = {lower, upper};
+        XChangeKeyboardMapping(d, code, 2, syms, 1);
+        XSync(d, False);
+    };
+    map(spare, XK_k, XK_K);
+    map(old_k, NoSymbol, NoSymbol);
+    // The app sees the change when it next reads its events.
+    receive(app_display_, *shortcuts_, 0, std::chrono::seconds(1));
+    const bool old_key_free = other_can_grab_code(old_k, ControlMask | ShiftMask);
+    const bool spare_key_free = other_can_grab_code(spare, ControlMask | ShiftMask);
+    type_ctrl_shift_k(d, spare, 2);
+    const std::vector<ShortcutMessage> messages = receive(app_display_, *shortcuts_, 4, std::chrono::seconds(5));
+    // The old layout again, before anything is asserted: the server outlives this test.
+    map(old_k, XK_k, XK_K);
+    map(spare, NoSymbol, NoSymbol);
+    receive(app_display_, *shortcuts_, 0, std::chrono::seconds(1));
+    EXPECT_TRUE(old_key_free) << "the grab left the key that no longer gives K";
+    EXPECT_FALSE(spare_key_free) << "the grab moved to the key that gives K now";
+    expect_strokes(messages, 2);
+    EXPECT_FALSE(other_can_grab(XK_k, ControlMask | ShiftMask)) << "and back again";
+    type_ctrl_shift_k(d, old_k, 1);
+    expect_strokes(receive(app_display_, *shortcuts_, 2, std::chrono::seconds(5)), 1);
 }
 
 }  // namespace
