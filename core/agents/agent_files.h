@@ -1,6 +1,8 @@
 #pragma once
-// Reading the agents' record files: bounded reads, line walks and the path comparison rule.
+// Reading the agents' record files: bounded reads, line walks, file times and the path
+// comparison rule.
 #include <fcntl.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,11 @@ enum class RecordPart {
 // byte is read ("Is a directory (os error 21)" for a folder, else "Not a regular file: ..."). Else
 // the system error text.
 Result<std::string> read_record_file(const std::string& path, RecordPart part, uint64_t cap, int dir_fd = AT_FDCWD);
+
+// Whether the file time `a` is after `b`.
+inline bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 // `text` without the '/' at its end; nothing else changes (a trailing backslash stays).
 std::string_view trim_trailing_slashes(std::string_view text);

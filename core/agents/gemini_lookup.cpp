@@ -60,10 +60,6 @@ int64_t millis(const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 struct Chat {
     std::string path;
     bool is_log = false;  // a ".jsonl" append log, whose first line is its header
