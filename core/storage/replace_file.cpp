@@ -87,6 +87,23 @@ std::optional<std::string> link_target(const std::string& path, int& err) {
     }
 }
 
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes the folder that holds `path`, so that a rename in it outlives a power cut. 0 on
+// success, else the errno of the failure.
+int sync_folder_of(const std::string& path) {
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // EINVAL: a file system with nothing to flush for folders.
+    return synced == 0 || err == EINVAL ? 0 : err;
+}
+
 }  // namespace
 
 std::optional<std::string> replace_file_contents(const std::string& link_or_file, std::string_view bytes) {
@@ -118,6 +135,8 @@ std::optional<std::string> replace_file_contents(const std::string& link_or_file
     fd = -1;
     if (closed != 0) return give_up(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return give_up(errno);
+    // The new content is in place; whether it stays there after a power cut is reported too.
+    if (const int err = sync_folder_of(path)) return system_error_text(err);
     return std::nullopt;
 }
 

@@ -79,6 +79,21 @@ protected:
         EXPECT_TRUE(reply.is_ok()) << reply.error();
         return reply.value();
     }
+
+    // The reply to a save as it crosses the bridge. Permissions do not bind the superuser: then
+    // the save runs as "nobody" in a child.
+    std::string save_without_privileges(const std::string& project, const std::string& state) {
+        if (::geteuid() != 0) {
+            const Reply r = save_canvas_state(project, state);
+            return r.is_ok() ? R"({"ok":null})" : Json{{"err", r.error()}}.dump();
+        }
+        ::chmod(home_.c_str(), 0777);
+        ::chmod((home_ + "/.pinloom").c_str(), 0777);
+        const std::string request =
+            Json{{"cmd", "save_canvas_state"}, {"args", {{"projectPath", project}, {"state", state}}}}.dump();
+        const auto replies = fs_testing::run_headless({request}, {.run_as = 65534, .max_file_size_bytes = std::nullopt});
+        return replies.size() == 1 ? replies[0] : "<" + std::to_string(replies.size()) + " replies>";
+    }
 };
 
 // --- HOME ---------------------------------------------------------------------------------
@@ -443,23 +458,20 @@ TEST_F(StoreTest, ASaveIntoAnUnwritableStateDirectoryFailsAndKeepsTheOldFile) {
     const std::string previous = doc(R"("/proj")", "100");
     ASSERT_TRUE(save_canvas_state("/proj", previous).is_ok());
     ASSERT_EQ(::chmod(state_dir().c_str(), 0555), 0);
-    // Permissions do not bind the superuser: then the save runs as "nobody" in a child.
-    const std::string request =
-        Json{{"cmd", "save_canvas_state"}, {"args", {{"projectPath", "/proj"}, {"state", "new"}}}}.dump();
-    std::string reply;
-    if (::geteuid() == 0) {
-        ::chmod(home_.c_str(), 0777);
-        ::chmod((home_ + "/.pinloom").c_str(), 0777);
-        const auto replies = fs_testing::run_headless({request}, {.run_as = 65534, .max_file_size_bytes = std::nullopt});
-        ASSERT_EQ(replies.size(), 1u);
-        reply = replies[0];
-    } else {
-        const Reply r = save_canvas_state("/proj", "new");
-        reply = r.is_ok() ? "ok" : Json{{"err", r.error()}}.dump();
-    }
-    EXPECT_EQ(reply, R"j({"err":"Permission denied (os error 13)"})j");
+    EXPECT_EQ(save_without_privileges("/proj", "new"), R"j({"err":"Permission denied (os error 13)"})j");
     EXPECT_EQ(read_bytes(file_for(state_dir(), "/proj")), previous);
     EXPECT_EQ(names_in(state_dir()).size(), 1u);
+}
+
+// A folder that can be written but not opened for reading takes the new file, but cannot be
+// flushed: the save says so, since its rename may not outlive a power cut.
+TEST_F(StoreTest, ASaveWhoseFolderCannotBeFlushedIsReportedWithTheNewFileInPlace) {
+    ASSERT_TRUE(save_canvas_state("/proj", doc(R"("/proj")", "100")).is_ok());
+    ASSERT_EQ(::chmod(state_dir().c_str(), 0333), 0);
+    EXPECT_EQ(save_without_privileges("/proj", "new"), R"j({"err":"Permission denied (os error 13)"})j");
+    ASSERT_EQ(::chmod(state_dir().c_str(), 0755), 0);
+    EXPECT_EQ(read_bytes(file_for(state_dir(), "/proj")), "new");
+    EXPECT_EQ(names_in(state_dir()).size(), 1u) << "no temporary file is left";
 }
 
 // --- the field scanner on its own ---------------------------------------------------------
