@@ -396,6 +396,54 @@ TEST_F(StoreTest, DebrisOfASaveInterruptedBeforeItsRenameIsNeitherLoadedNorListe
     EXPECT_EQ(list_ok(), Json::parse(R"([{"path":"/proj","name":"proj","last_used":200}])"));
 }
 
+// Temporary files of saves killed before their rename are removed once a minute has passed,
+// when the folder is next listed or saved into; anything else is left alone.
+TEST_F(StoreTest, TemporaryFilesOfKilledSavesGoWhenTheFolderIsNextListedOrSavedInto) {
+    const std::string hash = blake3_hex("/proj");
+    const struct {
+        std::string name;
+        long long age_seconds;
+        bool removed;
+    } entries[] = {
+        {"." + hash + ".json.tmp-0123456789ab", 120, true},
+        {"." + hash + ".json.tmp-fedcba987654", 30, false},
+        {"." + hash + ".json.tmp-aaaaaaaaaaaa", 0, false},
+        {hash + ".json.tmp-0123456789ab", 120, false},
+        {"." + hash + ".json.tmp-0123456789AB", 120, false},
+        {"." + hash + ".json.tmp-0123456789a", 120, false},
+        {"." + hash + ".json.tmp-0123456789abc", 120, false},
+        {"." + hash + ".json.bak", 120, false},
+        {".tmp-0123456789ab", 120, false},
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> touch_folder;
+    } triggers[] = {
+        {"listing", [&] { return list_saved_projects().is_ok(); }},
+        {"saving another project", [&] { return save_canvas_state("/other", doc(R"("/other")")).is_ok(); }},
+    };
+    for (const auto& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        std::filesystem::remove_all(state_dir());
+        ASSERT_TRUE(save_canvas_state("/proj", doc(R"("/proj")", "100")).is_ok());
+        const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch()).count();
+        for (const auto& entry : entries) {
+            write_bytes(state_dir() + "/" + entry.name, "debris");
+            set_mtime(state_dir() + "/" + entry.name, now - entry.age_seconds);
+        }
+        const std::string old_folder = state_dir() + "/." + hash + ".json.tmp-bbbbbbbbbbbb";
+        std::filesystem::create_directories(old_folder);
+        set_mtime(old_folder, now - 120);
+
+        ASSERT_TRUE(trigger.touch_folder());
+        const std::set<std::string> left = names_in(state_dir());
+        for (const auto& entry : entries) EXPECT_EQ(!left.contains(entry.name), entry.removed) << entry.name;
+        EXPECT_TRUE(left.contains(hash + ".json"));
+        EXPECT_TRUE(left.contains("." + hash + ".json.tmp-bbbbbbbbbbbb")) << "a folder is not a temporary file";
+    }
+}
+
 TEST_F(StoreTest, AProcessKilledAtAnyMomentOfItsSavesLeavesTheLastCompleteDocumentOrANewerOne) {
     // Each version is big enough that a write takes a while, and tells its number.
     const auto version = [](int n) {
