@@ -1,5 +1,7 @@
 // The canvas state store and the saved-project list, each test under its own temporary HOME.
 #include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -525,7 +527,7 @@ TEST_F(StoreTest, ASaveWhoseFolderCannotBeFlushedIsReportedWithTheNewFileInPlace
 // --- the field scanner on its own ---------------------------------------------------------
 
 struct FieldsCase {
-    const char* text;
+    std::string text;
     bool is_json;
     std::optional<std::string> project_path;
     std::optional<int64_t> last_used;
@@ -554,6 +556,13 @@ TEST(StateFields, AcceptsOnlyJsonAndPicksTheTwoTopLevelMembers) {
         {R"({"a":1.})", false, std::nullopt, std::nullopt},
         {R"({"a":-})", false, std::nullopt, std::nullopt},
         {R"({"a":1e999})", false, std::nullopt, std::nullopt},
+        {R"({"a":-1.5e400})", false, std::nullopt, std::nullopt},
+        {R"({"a":1e-400,"b":-2.5E-999})", true, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "}", false, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "e-50}", false, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "e-100}", true, std::nullopt, std::nullopt},
+        {"{\"a\":0." + std::string(400, '0') + "1}", true, std::nullopt, std::nullopt},
+        {"{\"a\":0." + std::string(400, '0') + "1e500}", true, std::nullopt, std::nullopt},
         {R"({"a":tru})", false, std::nullopt, std::nullopt},
         {R"({"a":"\x"})", false, std::nullopt, std::nullopt},
         {R"({"a":"\ud800"})", false, std::nullopt, std::nullopt},
@@ -573,6 +582,26 @@ TEST(StateFields, AcceptsOnlyJsonAndPicksTheTwoTopLevelMembers) {
         EXPECT_EQ(fields->project_path, c.project_path);
         EXPECT_EQ(fields->last_used, c.last_used);
     }
+}
+
+// Numbers read the same whatever decimal separator the locale has.
+TEST(StateFields, NumbersAreReadTheSameUnderADecimalCommaLocale) {
+    const locale_t comma = ::newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "no de_DE.UTF-8 locale; scripts/install-deps.sh makes one";
+    ASSERT_STREQ(::nl_langinfo_l(RADIXCHAR, comma), ",");
+    const locale_t previous = ::uselocale(comma);
+    const struct {
+        const char* text;
+        bool is_json;
+    } cases[] = {
+        {R"({"projectPath":"/a","a":1.5e400})", false},
+        {R"({"projectPath":"/a","a":-2.5e309})", false},
+        {R"({"projectPath":"/a","a":1.5e-400})", true},
+        {R"({"projectPath":"/a","a":2.5e3})", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_state_fields(c.text).has_value(), c.is_json) << c.text;
+    ::uselocale(previous);
+    ::freelocale(comma);
 }
 
 TEST(StateFields, ANulByteIsNeverJsonEvenWhereAParserWouldStopAtIt) {
