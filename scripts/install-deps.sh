@@ -12,7 +12,7 @@ packages=(
   # sanitizer builds and fuzzing: clang with its sanitizer runtimes and libFuzzer
   clang libclang-rt-14-dev
   # test and benchmark: headless display, WebDriver, reference tools
-  xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3 xclip xdotool
+  xvfb xauth webkit2gtk-driver b3sum xterm x11-utils sqlite3 xclip xdotool locales
   # desktop files and the Debian package: icons drawn from the SVG, the package tools and the
   # validators the package test runs
   librsvg2-bin dpkg-dev file desktop-file-utils appstream lintian
@@ -24,12 +24,20 @@ for pkg in "${packages[@]}"; do
 done
 if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# A locale whose decimal separator is a comma: the tests check that numbers are read the same
+# under it.
+if ! locale -a 2>/dev/null | grep -qx 'de_DE\.utf8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  $sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  $sudo locale-gen >/dev/null
 fi
 
 # npm packages, from the lockfile; skipped when the lockfile has not changed since the last install.

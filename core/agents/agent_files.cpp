@@ -11,35 +11,49 @@
 #include "platform/unique_fd.h"
 
 namespace orvane {
+namespace {
 
-Result<std::string> read_file_tail(const std::string& path, uint64_t max_bytes) {
-    // Without blocking: a named pipe in the file's place must not hold the call.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return Result<std::string>::fail(system_error_text(errno));
+std::string too_large(uint64_t cap) { return "File larger than " + std::to_string(cap) + " bytes"; }
+
+std::string not_regular(mode_t mode) {
+    if (S_ISDIR(mode)) return system_error_text(EISDIR);
+    const char* kind = S_ISFIFO(mode) ? "a named pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+    return std::string("Not a regular file: ") + kind;
+}
+
+}  // namespace
+
+Result<std::string> read_record_file(const std::string& path, RecordPart part, uint64_t cap, int dir_fd) {
+    using R = Result<std::string>;
+    const UniqueFd fd(::openat(dir_fd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid()) return R::fail(system_error_text(errno));
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) return Result<std::string>::fail(system_error_text(errno));
+    if (::fstat(fd.get(), &st) != 0) return R::fail(system_error_text(errno));
+    if (!S_ISREG(st.st_mode)) return R::fail(not_regular(st.st_mode));
     const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size == 0) return Result<std::string>::ok({});
-    const uint64_t wanted = std::min(size, max_bytes);
-    if (::lseek(fd.get(), -static_cast<off_t>(wanted), SEEK_END) < 0) {
-        return Result<std::string>::fail(system_error_text(errno));
-    }
-    // The agent may append meanwhile: whatever is there up to the end is read. One byte of
-    // spare room lets the read that finds the end need no reallocation.
-    std::string bytes(static_cast<size_t>(wanted) + 1, '\0');
+    if (part == RecordPart::whole && size > cap) return R::fail(too_large(cap));
+    const uint64_t wanted = std::min(size, cap);
+    const uint64_t offset = part == RecordPart::tail ? size - wanted : 0;
+    // The agent may append meanwhile: what came since the size was taken is read too, up to the
+    // cap; for the whole file one byte past it, which tells a file that grew too long.
+    const uint64_t room = part == RecordPart::whole ? cap + 1 : cap;
+    // One byte of spare room lets the read that finds the end need no reallocation.
+    std::string bytes(static_cast<size_t>(std::min(room, wanted + 1)), '\0');
     size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    while (filled < room) {
+        if (filled == bytes.size()) bytes.resize(static_cast<size_t>(std::min<uint64_t>(room, filled + 65536)));
+        const ssize_t n = ::pread(fd.get(), bytes.data() + filled, bytes.size() - filled,
+                                  static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Result<std::string>::fail(system_error_text(errno));
+            return R::fail(system_error_text(errno));
         }
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
+    if (filled > cap) return R::fail(too_large(cap));
     bytes.resize(filled);
-    return Result<std::string>::ok(std::move(bytes));
+    return R::ok(std::move(bytes));
 }
 
 std::string_view trim_trailing_slashes(std::string_view text) {

@@ -1,5 +1,9 @@
 #pragma once
-// Reading the agents' record files: bounded tails, line walks and the path comparison rule.
+// Reading the agents' record files: bounded reads, line walks, file times and the path
+// comparison rule.
+#include <fcntl.h>
+#include <time.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,9 +12,25 @@
 
 namespace orvane {
 
-// The last `max_bytes` bytes of the file (the whole file when it is shorter; nothing when it
-// is empty), read from an offset taken from the open file's size. Else the system error text.
-Result<std::string> read_file_tail(const std::string& path, uint64_t max_bytes);
+// Which bytes of a record file to read, never more than a cap: the agents' files grow without
+// end, and a link to a device such as /dev/zero never ends at all.
+enum class RecordPart {
+    whole,  // all of it; a file longer than the cap fails
+    head,   // the first `cap` bytes
+    tail,   // the last `cap` bytes
+};
+
+// The part of the regular file `path` (relative to the folder `dir_fd` unless absolute; AT_FDCWD
+// for the working folder), the file's size at opening telling where its end is. Opened without
+// blocking, so a named pipe cannot hold the call; anything but a regular file is refused before a
+// byte is read ("Is a directory (os error 21)" for a folder, else "Not a regular file: ..."). Else
+// the system error text.
+Result<std::string> read_record_file(const std::string& path, RecordPart part, uint64_t cap, int dir_fd = AT_FDCWD);
+
+// Whether the file time `a` is after `b`.
+inline bool later(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
 
 // `text` without the '/' at its end; nothing else changes (a trailing backslash stays).
 std::string_view trim_trailing_slashes(std::string_view text);

@@ -61,7 +61,7 @@ Reply latest_session(const std::string& project_path, std::optional<int64_t> min
     if (!home) return Reply::fail(home.error());
     const std::string history = join_path(join_path(*home, ".claude"), "history.jsonl");
     if (!has_metadata(history)) return Reply::ok();
-    const Result<std::string> tail = read_file_tail(history, kTailBytes);
+    const Result<std::string> tail = read_record_file(history, RecordPart::tail, kTailBytes);
     if (!tail) return Reply::fail(tail.error());
 
     const std::string_view target = trim_trailing_slashes(project_path);

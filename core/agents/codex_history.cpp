@@ -36,7 +36,7 @@ Reply get_codex_recent_sessions(std::optional<uint64_t> limit) {
     const Result<std::string> path = history_path();
     if (!path) return Reply::fail(path.error());
     if (!has_metadata(*path)) return Reply::ok(Json::array());
-    const Result<std::string> tail = read_file_tail(*path, kRecentTailBytes);
+    const Result<std::string> tail = read_record_file(*path, RecordPart::tail, kRecentTailBytes);
     if (!tail) return Reply::fail(tail.error());
 
     std::vector<Json> entries;
@@ -57,7 +57,7 @@ Reply get_codex_latest_session() {
     const Result<std::string> path = history_path();
     if (!path) return Reply::fail(path.error());
     if (!has_metadata(*path)) return Reply::ok();
-    const Result<std::string> tail = read_file_tail(*path, kLatestTailBytes);
+    const Result<std::string> tail = read_record_file(*path, RecordPart::tail, kLatestTailBytes);
     if (!tail) return Reply::fail(tail.error());
 
     std::optional<std::string_view> last_line;

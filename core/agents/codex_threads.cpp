@@ -26,10 +26,6 @@ constexpr const char* kThreadsQuery =
     "SELECT id, cwd, created_at FROM threads WHERE (?1 = '' OR cwd = ?1) AND created_at >= ?2 "
     "ORDER BY created_at ASC LIMIT ?3";
 
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
 // The "state_*.sqlite" file of `dir` modified last (of equal times, the one listed first), or
 // nothing; the system error text when the folder or an entry cannot be read.
 Result<std::optional<std::string>> newest_state_database(const std::string& dir) {

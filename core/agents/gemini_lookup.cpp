@@ -2,8 +2,8 @@
 // newest chat file's session id.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -15,33 +15,29 @@
 #include "platform/directory_entries.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
-#include "platform/unique_fd.h"
 
 namespace orvane {
 namespace {
 
+// A path, with room to spare; a file of a project's chat (messages and tool output); the first
+// line of a chat log, its header.
+constexpr uint64_t kProjectRootBytes = 4 * 1024;
+constexpr uint64_t kChatBytes = 64 * 1024 * 1024;
+constexpr uint64_t kChatHeaderBytes = 64 * 1024;
+
 // The content of ".project_root" in the entry `folder` of the open tmp folder: nothing when the
 // entry is no folder (links followed) or has no such file, the empty text when the file cannot
-// be read or is not UTF-8. Opening "folder/.project_root" tests both at once: it resolves only
-// through a folder. Opened without blocking, so a named pipe cannot hold the call.
+// be read (not a regular file, longer than a path can be) or is not UTF-8. Opening
+// "folder/.project_root" tests both at once: it resolves only through a folder.
 std::optional<std::string> project_root_of(int tmp_fd, const char* folder) {
     const std::string relative = std::string(folder) + "/.project_root";
-    const UniqueFd fd(::openat(tmp_fd, relative.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) {
+    Result<std::string> text = read_record_file(relative, RecordPart::whole, kProjectRootBytes, tmp_fd);
+    if (!text) {
         struct stat st;
         if (::fstatat(tmp_fd, relative.c_str(), &st, 0) != 0) return std::nullopt;
         return std::string();
     }
-    std::string text;
-    char piece[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), piece, sizeof piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string();
-        if (n == 0) break;
-        text.append(piece, static_cast<size_t>(n));
-    }
-    return is_valid_utf8(text) ? text : std::string();
+    return is_valid_utf8(*text) ? std::move(*text) : std::string();
 }
 
 // The folder of `tmp` whose ".project_root" trims to `target`, the first listed; nothing when
@@ -62,10 +58,6 @@ Result<std::optional<std::string>> project_folder(const std::string& tmp, std::s
 int64_t millis(const timespec& t) {
     if (t.tv_sec < 0) return 0;
     return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
-bool later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
 }
 
 struct Chat {
@@ -97,23 +89,10 @@ Result<std::optional<Chat>> newest_chat(const std::string& chats, std::optional<
 // The whole file, or only up to its first line feed: a chat log grows with every message,
 // while its header is all the lookup needs.
 Result<std::string> read_chat(const Chat& chat) {
-    const UniqueFd fd(::open(chat.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return Result<std::string>::fail(system_error_text(errno));
-    std::string bytes;
-    char piece[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), piece, sizeof piece);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result<std::string>::fail(system_error_text(errno));
-        }
-        if (n == 0) break;
-        const std::string_view got(piece, static_cast<size_t>(n));
-        const size_t feed = chat.is_log ? got.find('\n') : std::string_view::npos;
-        bytes.append(got.substr(0, feed));
-        if (feed != std::string_view::npos) break;
-    }
-    return Result<std::string>::ok(std::move(bytes));
+    if (!chat.is_log) return read_record_file(chat.path, RecordPart::whole, kChatBytes);
+    Result<std::string> head = read_record_file(chat.path, RecordPart::head, kChatHeaderBytes);
+    if (head) head->resize(std::min(head->size(), head->find('\n')));
+    return head;
 }
 
 Reply latest_session(const std::string& project_path, std::optional<int64_t> min_ts_ms) {

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/descriptor_limit.h"
 #include "platform/system_error.h"
 
 namespace orvane {
@@ -26,8 +28,9 @@ int send_signal(int pidfd, int signal) {
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
-Result<UniqueFd> duplicate(int fd) {
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+// A close-on-exec copy of `fd` numbered `lowest` or above.
+Result<UniqueFd> duplicate_above(int fd, int lowest) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
     if (copy < 0) return Result<UniqueFd>::fail(system_error_text(errno));
     return Result<UniqueFd>::ok(UniqueFd(copy));
 }
@@ -40,42 +43,50 @@ std::optional<std::string> set_size(int fd, TerminalSize size) {
     return std::nullopt;
 }
 
-// Owns the spawn attribute objects so every exit path destroys them.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attributes);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
+// What the child needs between fork and exec, prepared before the fork: the child may only make
+// async-signal-safe calls, since other threads may hold locks (the allocator's) in its copy.
+struct ChildStart {
+    const char* terminal;
+    const char* working_directory;  // null: the caller's
+    char* const* argv;
+    char* const* envp;
+    std::optional<rlimit> descriptor_limit;
+    int error_pipe;  // close-on-exec; the errno of a failed step is written to it
 };
 
-// Prepares the child: new session, the terminal opened as fd 0 (a session leader without a
-// controlling terminal acquires the first terminal it opens), copied to 1 and 2, then the working
-// directory. Signal dispositions and the mask are reset because ignored signals survive exec
-// (all but glibc's two internal signals, which its spawn leaves ignored; no program uses them).
-int prepare_spawn(SpawnSetup& setup, const OpenedPty& pty, const ProgramLaunch& launch) {
-    if (int rc = posix_spawn_file_actions_addopen(&setup.actions, 0, pty.child_path.c_str(), O_RDWR, 0)) return rc;
-    if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, 0, 1)) return rc;
-    if (int rc = posix_spawn_file_actions_adddup2(&setup.actions, 0, 2)) return rc;
-    // Descriptors the application itself inherited without close-on-exec stay out of the shell too.
-    if (int rc = posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3)) return rc;
-    if (launch.working_directory) {
-        if (int rc = posix_spawn_file_actions_addchdir_np(&setup.actions, launch.working_directory->c_str())) return rc;
+[[noreturn]] void fail_child(int error_pipe, int err) {
+    [[maybe_unused]] const ssize_t n = ::write(error_pipe, &err, sizeof err);
+    ::_exit(127);
+}
+
+// The child: a new session whose controlling terminal is the terminal, opened as fd 0 (a session
+// leader without one acquires the first terminal it opens) and copied to 1 and 2; no other
+// descriptor; the working directory; the descriptor limit the application started with; every
+// signal default and unblocked, since ignored signals and the mask survive exec (all but glibc's
+// two internal signals, which it keeps to itself; no program uses them). Then the program.
+[[noreturn]] void run_child(const ChildStart& start) {
+    const int pipe_fd = start.error_pipe;
+    if (::setsid() < 0) fail_child(pipe_fd, errno);
+    const int terminal = ::open(start.terminal, O_RDWR);
+    if (terminal < 0) fail_child(pipe_fd, errno);
+    if (terminal != 0) {
+        if (::dup2(terminal, 0) < 0) fail_child(pipe_fd, errno);
+        ::close(terminal);
     }
-    sigset_t none, all;
+    if (::dup2(0, 1) < 0 || ::dup2(0, 2) < 0) fail_child(pipe_fd, errno);
+    // Descriptors the application itself inherited without close-on-exec stay out of the shell too.
+    if (pipe_fd > 3) ::close_range(3, static_cast<unsigned>(pipe_fd) - 1, 0);
+    ::close_range(static_cast<unsigned>(pipe_fd) + 1, ~0U, 0);
+    if (start.working_directory != nullptr && ::chdir(start.working_directory) < 0) fail_child(pipe_fd, errno);
+    if (start.descriptor_limit && ::setrlimit(RLIMIT_NOFILE, &*start.descriptor_limit) < 0) fail_child(pipe_fd, errno);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) ::sigaction(number, &default_action, nullptr);
+    sigset_t none;
     sigemptyset(&none);
-    sigfillset(&all);
-    if (int rc = posix_spawnattr_setsigmask(&setup.attributes, &none)) return rc;
-    if (int rc = posix_spawnattr_setsigdefault(&setup.attributes, &all)) return rc;
-    return posix_spawnattr_setflags(&setup.attributes,
-                                    POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execvpe(start.argv[0], start.argv, start.envp);
+    fail_child(pipe_fd, errno);
 }
 
 }  // namespace
@@ -186,7 +197,7 @@ std::optional<std::string> PtyMaster::resize(TerminalSize size) { return set_siz
 PtyWriter PtyMaster::make_writer(PtyInputPump& pump) const { return PtyWriter(std::make_shared<PtyInput>(fd_), pump); }
 
 Result<PtyReader> PtyMaster::make_reader(const ChildProcess& child) const {
-    auto source = duplicate(fd_->get());
+    auto source = duplicate_above(fd_->get(), 0);
     if (!source) return Result<PtyReader>::fail(source.error());
     return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle()));
 }
@@ -213,21 +224,51 @@ Result<OpenedPty> open_pty(TerminalSize size) {
 
 Result<ChildProcess> start_in_terminal(const OpenedPty& pty, const ProgramLaunch& launch) {
     using R = Result<ChildProcess>;
-    SpawnSetup setup;
-    if (int rc = prepare_spawn(setup, pty, launch)) return R::fail(system_error_text(rc));
-
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str()), nullptr};
     std::vector<char*> envp;
     envp.reserve(launch.environment.size() + 1);
     for (const std::string& entry : launch.environment) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
-    // glibc reports a failed exec through posix_spawnp's result, so a program that did not start
-    // is known here, before anything is registered.
-    pid_t pid = 0;
-    if (int rc = ::posix_spawnp(&pid, launch.program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                envp.data())) {
-        return R::fail(system_error_text(rc));
+    // A failed step or exec in the child comes back through this pipe, so a program that did not
+    // start is known here, before anything is registered. Its write end is kept above the
+    // standard descriptors, which the child replaces.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) < 0) return R::fail(system_error_text(errno));
+    const UniqueFd error_reader(ends[0]);
+    UniqueFd error_writer(ends[1]);
+    if (error_writer.get() < 3) {
+        auto moved = duplicate_above(error_writer.get(), 3);
+        if (!moved) return R::fail(moved.error());
+        error_writer = std::move(*moved);
+    }
+    const ChildStart start{pty.child_path.c_str(),
+                           launch.working_directory ? launch.working_directory->c_str() : nullptr,
+                           argv.data(),
+                           envp.data(),
+                           descriptor_limit_for_programs(),
+                           error_writer.get()};
+
+    // Signals stay blocked until the child has made every handler default: a handler of the
+    // application must never run in the child's copy of it.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) run_child(start);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    error_writer.reset();
+    if (pid < 0) return R::fail(system_error_text(fork_error));
+
+    int child_error = 0;
+    ssize_t n;
+    while ((n = ::read(error_reader.get(), &child_error, sizeof child_error)) < 0 && errno == EINTR) {
+    }
+    if (n == sizeof child_error) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return R::fail(system_error_text(child_error));
     }
     // The child is ours and unreaped, so its pid cannot have been recycled yet.
     UniqueFd pidfd(open_pidfd(pid));

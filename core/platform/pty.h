@@ -104,8 +104,9 @@ struct OpenedPty {
 Result<OpenedPty> open_pty(TerminalSize size);
 
 // Starts `launch` in a new session whose controlling terminal is the child side of `pty`, with
-// standard input, output and error on it and all signals default and unblocked. A program that
-// cannot be started (missing, not executable, empty name) fails here with the system error text.
+// standard input, output and error on it, all signals default and unblocked, and the descriptor
+// limit the application started with (descriptor_limit_for_programs). A program that cannot be
+// started (missing, not executable, empty name) fails here with the system error text.
 Result<ChildProcess> start_in_terminal(const OpenedPty& pty, const ProgramLaunch& launch);
 
 }  // namespace orvane

@@ -7,15 +7,52 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <set>
 
+#include "platform/directory_entries.h"
 #include "platform/system_error.h"
 
 namespace orvane {
 namespace {
 
+constexpr size_t kSuffixBytes = 6;
+constexpr std::string_view kTemporaryMark = ".tmp-";
+// Far longer than any save takes, even of a large document to a slow disk.
+constexpr time_t kAbandonedAfterSeconds = 60;
+
+// The temporary files of this process's replacements still at work, by name: a save stuck on a
+// slow disk for longer than a minute is not yet abandoned.
+std::mutex g_in_flight_mutex;
+std::set<std::string, std::less<>> g_in_flight;
+
+// Holds one temporary file's name in the set while its replacement is at work.
+class InFlight {
+public:
+    explicit InFlight(std::string name) : name_(std::move(name)) {
+        const std::lock_guard lock(g_in_flight_mutex);
+        g_in_flight.insert(name_);
+    }
+    ~InFlight() {
+        const std::lock_guard lock(g_in_flight_mutex);
+        g_in_flight.erase(name_);
+    }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+private:
+    std::string name_;
+};
+
+bool in_flight(std::string_view name) {
+    const std::lock_guard lock(g_in_flight_mutex);
+    return g_in_flight.contains(name);
+}
+
 // 12 random hex digits; no "." so the temporary name's extension is "tmp-...".
 std::optional<std::string> random_suffix(int& err) {
-    uint8_t bytes[6];
+    uint8_t bytes[kSuffixBytes];
     size_t filled = 0;
     while (filled < sizeof bytes) {
         const ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
@@ -38,7 +75,16 @@ std::optional<std::string> random_suffix(int& err) {
 std::string temporary_path_for(const std::string& path, const std::string& suffix) {
     const auto slash = path.find_last_of('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, name_start) + "." + path.substr(name_start) + ".tmp-" + suffix;
+    return path.substr(0, name_start) + "." + path.substr(name_start) + std::string(kTemporaryMark) + suffix;
+}
+
+// Whether `name` is one that temporary_path_for gives: ".", a name, the mark, the hex digits.
+bool is_temporary_name(std::string_view name) {
+    constexpr size_t kDigits = 2 * kSuffixBytes;
+    if (name.size() < 2 + kTemporaryMark.size() + kDigits || name.front() != '.') return false;
+    const std::string_view digits = name.substr(name.size() - kDigits);
+    return name.substr(name.size() - kDigits - kTemporaryMark.size(), kTemporaryMark.size()) == kTemporaryMark &&
+           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -87,6 +133,23 @@ std::optional<std::string> link_target(const std::string& path, int& err) {
     }
 }
 
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Flushes the folder that holds `path`, so that a rename in it outlives a power cut. 0 on
+// success, else the errno of the failure.
+int sync_folder_of(const std::string& path) {
+    const int fd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int synced = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // EINVAL: a file system with nothing to flush for folders.
+    return synced == 0 || err == EINVAL ? 0 : err;
+}
+
 }  // namespace
 
 std::optional<std::string> replace_file_contents(const std::string& link_or_file, std::string_view bytes) {
@@ -106,6 +169,7 @@ std::optional<std::string> replace_file_contents(const std::string& link_or_file
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 7)) return system_error_text(errno);
     }
+    const InFlight writing(temp.substr(temp.find_last_of('/') + 1));
     const auto give_up = [&](int err) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
@@ -118,7 +182,27 @@ std::optional<std::string> replace_file_contents(const std::string& link_or_file
     fd = -1;
     if (closed != 0) return give_up(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0) return give_up(errno);
+    // The new content is in place; whether it stays there after a power cut is reported too.
+    if (const int err = sync_folder_of(path)) return system_error_text(err);
+    remove_abandoned_temporaries(folder_of(path));
     return std::nullopt;
+}
+
+void remove_if_abandoned_temporary(int dir_fd, const char* name) {
+    if (!is_temporary_name(name)) return;
+    struct stat st;
+    if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec <= kAbandonedAfterSeconds || in_flight(name)) return;
+    ::unlinkat(dir_fd, name, 0);
+}
+
+void remove_abandoned_temporaries(const std::string& folder) {
+    for_each_directory_entry(folder, [](const char* name, int dir_fd) -> std::optional<std::string> {
+        remove_if_abandoned_temporary(dir_fd, name);
+        return std::nullopt;
+    });
 }
 
 }  // namespace orvane

@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "storage/canvas_state.h"
+#include "storage/replace_file.h"
 #include "storage/state_fields.h"
 #include "storage/state_paths.h"
 #include "storage/text_file.h"
@@ -64,7 +65,11 @@ Reply list_saved_projects() {
     std::string file_path = *dir.path + "/";
     const size_t prefix = file_path.size();
     const auto failure = for_each_directory_entry(*dir.path, [&](const char* name, int dir_fd) -> std::optional<std::string> {
-        if (file_extension(name) != "json") return std::nullopt;
+        if (file_extension(name) != "json") {
+            // What saves killed mid-way left goes whenever the folder is listed.
+            remove_if_abandoned_temporary(dir_fd, name);
+            return std::nullopt;
+        }
         file_path.resize(prefix);
         file_path.append(name);
         TextOutcome content = read_utf8_file(file_path);

@@ -1,16 +1,42 @@
 #include "storage/state_fields.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "base/json.h"
 
 namespace orvane {
 namespace {
+
+// Whether the JSON number `raw` is beyond the largest double. from_chars reads it the same under
+// every locale, where strtod would stop at a "." that LC_NUMERIC does not take for the decimal
+// point. It also calls numbers too close to zero out of range, which a double holds as 0: of
+// those, only the ones whose first digit stands at or above the units are too large.
+bool beyond_largest_double(std::string_view raw) {
+    double value;
+    if (std::from_chars(raw.data(), raw.data() + raw.size(), value).ec != std::errc::result_out_of_range) return false;
+    if (raw.front() == '-') raw.remove_prefix(1);
+    const size_t e = raw.find_first_of("eE");
+    const std::string_view mantissa = raw.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos) return false;  // zero
+    // The power of ten of the first digit; out of range it is hundreds away from 0, so a bound on
+    // the exponent that no text can reach changes nothing.
+    int64_t order = first < point ? static_cast<int64_t>(point - first) - 1 : -static_cast<int64_t>(first - point);
+    if (e != std::string_view::npos) {
+        int64_t exponent = 0;
+        for (const char c : raw.substr(e + 1)) {
+            if (c >= '0' && c <= '9') exponent = std::min<int64_t>(exponent * 10 + (c - '0'), int64_t{1} << 50);
+        }
+        order += raw[e + 1] == '-' ? -exponent : exponent;
+    }
+    return order >= 0;
+}
 
 // One pass over the text; every method consumes a token and returns false on malformed JSON.
 class Scanner {
@@ -144,7 +170,7 @@ private:
         // A number too large for a double is refused; only exponents or very long digit runs
         // can get there, so the costly conversion runs for those alone.
         if (exponent || raw.size() > 300) {
-            if (std::isinf(std::strtod(std::string(raw).c_str(), nullptr))) return false;
+            if (beyond_largest_double(raw)) return false;
         }
         return true;
     }

@@ -90,6 +90,9 @@ TEST_F(GeminiLookupTest, ProjectFolderIsChosenByItsRootFile) {
         {"root not UTF-8 counts as empty", "/p\xff", "", true},
         {"root not UTF-8 does not name its bytes", "/p\xff", "/p\xff", false},
         {"no root file", std::nullopt, "", false},
+        {"root of 4 KiB is read", "/p" + std::string(4094, '/'), "/p", true},
+        {"root longer than 4 KiB is not read", "/p" + std::string(4095, '/'), "/p", false},
+        {"root longer than 4 KiB counts as empty", "/p" + std::string(4095, '/'), "", true},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(tmp_);

@@ -57,5 +57,23 @@ TEST_F(LoweredSoftLimit, OrvaneHeadlessRaisesItAtStartUp) {
     EXPECT_EQ(hard, std::to_string(original_.rlim_max));
 }
 
+// Programs that use select() fail with descriptors numbered 1024 and up: a shell and what it
+// starts get the limit the application started with, not the raised one.
+TEST_F(LoweredSoftLimit, ShellsGetTheLimitTheAppStartedWith) {
+    HeadlessDriver core;
+    const std::string id = core.create(Json{{"shell", "/bin/sh"}});
+    ASSERT_TRUE(core.write(id, "echo soft=$(ulimit -Sn)=\n").ok);
+    EXPECT_TRUE(core.wait_for_output(id, "soft=" + std::to_string(kLowered) + "=")) << core.output_of(id);
+    EXPECT_EQ(open_file_limits(core.core_pid()).first, std::to_string(original_.rlim_max)) << "the app's own stays raised";
+}
+
+TEST_F(LoweredSoftLimit, TheLimitForProgramsIsTheOneBeforeRaising) {
+    EXPECT_EQ(raise_descriptor_limit(), std::nullopt);
+    const std::optional<rlimit> for_programs = descriptor_limit_for_programs();
+    ASSERT_TRUE(for_programs.has_value());
+    EXPECT_EQ(for_programs->rlim_cur, kLowered);
+    EXPECT_EQ(for_programs->rlim_max, original_.rlim_max);
+}
+
 }  // namespace
 }  // namespace orvane::testing

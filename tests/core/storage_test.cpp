@@ -1,5 +1,7 @@
 // The canvas state store and the saved-project list, each test under its own temporary HOME.
 #include <gtest/gtest.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,21 @@ protected:
         const Reply reply = list_saved_projects();
         EXPECT_TRUE(reply.is_ok()) << reply.error();
         return reply.value();
+    }
+
+    // The reply to a save as it crosses the bridge. Permissions do not bind the superuser: then
+    // the save runs as "nobody" in a child.
+    std::string save_without_privileges(const std::string& project, const std::string& state) {
+        if (::geteuid() != 0) {
+            const Reply r = save_canvas_state(project, state);
+            return r.is_ok() ? R"({"ok":null})" : Json{{"err", r.error()}}.dump();
+        }
+        ::chmod(home_.c_str(), 0777);
+        ::chmod((home_ + "/.pinloom").c_str(), 0777);
+        const std::string request =
+            Json{{"cmd", "save_canvas_state"}, {"args", {{"projectPath", project}, {"state", state}}}}.dump();
+        const auto replies = fs_testing::run_headless({request}, {.run_as = 65534, .max_file_size_bytes = std::nullopt});
+        return replies.size() == 1 ? replies[0] : "<" + std::to_string(replies.size()) + " replies>";
     }
 };
 
@@ -381,6 +398,54 @@ TEST_F(StoreTest, DebrisOfASaveInterruptedBeforeItsRenameIsNeitherLoadedNorListe
     EXPECT_EQ(list_ok(), Json::parse(R"([{"path":"/proj","name":"proj","last_used":200}])"));
 }
 
+// Temporary files of saves killed before their rename are removed once a minute has passed,
+// when the folder is next listed or saved into; anything else is left alone.
+TEST_F(StoreTest, TemporaryFilesOfKilledSavesGoWhenTheFolderIsNextListedOrSavedInto) {
+    const std::string hash = blake3_hex("/proj");
+    const struct {
+        std::string name;
+        long long age_seconds;
+        bool removed;
+    } entries[] = {
+        {"." + hash + ".json.tmp-0123456789ab", 120, true},
+        {"." + hash + ".json.tmp-fedcba987654", 30, false},
+        {"." + hash + ".json.tmp-aaaaaaaaaaaa", 0, false},
+        {hash + ".json.tmp-0123456789ab", 120, false},
+        {"." + hash + ".json.tmp-0123456789AB", 120, false},
+        {"." + hash + ".json.tmp-0123456789a", 120, false},
+        {"." + hash + ".json.tmp-0123456789abc", 120, false},
+        {"." + hash + ".json.bak", 120, false},
+        {".tmp-0123456789ab", 120, false},
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> touch_folder;
+    } triggers[] = {
+        {"listing", [&] { return list_saved_projects().is_ok(); }},
+        {"saving another project", [&] { return save_canvas_state("/other", doc(R"("/other")")).is_ok(); }},
+    };
+    for (const auto& trigger : triggers) {
+        SCOPED_TRACE(trigger.name);
+        std::filesystem::remove_all(state_dir());
+        ASSERT_TRUE(save_canvas_state("/proj", doc(R"("/proj")", "100")).is_ok());
+        const long long now = std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::system_clock::now().time_since_epoch()).count();
+        for (const auto& entry : entries) {
+            write_bytes(state_dir() + "/" + entry.name, "debris");
+            set_mtime(state_dir() + "/" + entry.name, now - entry.age_seconds);
+        }
+        const std::string old_folder = state_dir() + "/." + hash + ".json.tmp-bbbbbbbbbbbb";
+        std::filesystem::create_directories(old_folder);
+        set_mtime(old_folder, now - 120);
+
+        ASSERT_TRUE(trigger.touch_folder());
+        const std::set<std::string> left = names_in(state_dir());
+        for (const auto& entry : entries) EXPECT_EQ(!left.contains(entry.name), entry.removed) << entry.name;
+        EXPECT_TRUE(left.contains(hash + ".json"));
+        EXPECT_TRUE(left.contains("." + hash + ".json.tmp-bbbbbbbbbbbb")) << "a folder is not a temporary file";
+    }
+}
+
 TEST_F(StoreTest, AProcessKilledAtAnyMomentOfItsSavesLeavesTheLastCompleteDocumentOrANewerOne) {
     // Each version is big enough that a write takes a while, and tells its number.
     const auto version = [](int n) {
@@ -443,29 +508,26 @@ TEST_F(StoreTest, ASaveIntoAnUnwritableStateDirectoryFailsAndKeepsTheOldFile) {
     const std::string previous = doc(R"("/proj")", "100");
     ASSERT_TRUE(save_canvas_state("/proj", previous).is_ok());
     ASSERT_EQ(::chmod(state_dir().c_str(), 0555), 0);
-    // Permissions do not bind the superuser: then the save runs as "nobody" in a child.
-    const std::string request =
-        Json{{"cmd", "save_canvas_state"}, {"args", {{"projectPath", "/proj"}, {"state", "new"}}}}.dump();
-    std::string reply;
-    if (::geteuid() == 0) {
-        ::chmod(home_.c_str(), 0777);
-        ::chmod((home_ + "/.pinloom").c_str(), 0777);
-        const auto replies = fs_testing::run_headless({request}, {.run_as = 65534, .max_file_size_bytes = std::nullopt});
-        ASSERT_EQ(replies.size(), 1u);
-        reply = replies[0];
-    } else {
-        const Reply r = save_canvas_state("/proj", "new");
-        reply = r.is_ok() ? "ok" : Json{{"err", r.error()}}.dump();
-    }
-    EXPECT_EQ(reply, R"j({"err":"Permission denied (os error 13)"})j");
+    EXPECT_EQ(save_without_privileges("/proj", "new"), R"j({"err":"Permission denied (os error 13)"})j");
     EXPECT_EQ(read_bytes(file_for(state_dir(), "/proj")), previous);
     EXPECT_EQ(names_in(state_dir()).size(), 1u);
+}
+
+// A folder that can be written but not opened for reading takes the new file, but cannot be
+// flushed: the save says so, since its rename may not outlive a power cut.
+TEST_F(StoreTest, ASaveWhoseFolderCannotBeFlushedIsReportedWithTheNewFileInPlace) {
+    ASSERT_TRUE(save_canvas_state("/proj", doc(R"("/proj")", "100")).is_ok());
+    ASSERT_EQ(::chmod(state_dir().c_str(), 0333), 0);
+    EXPECT_EQ(save_without_privileges("/proj", "new"), R"j({"err":"Permission denied (os error 13)"})j");
+    ASSERT_EQ(::chmod(state_dir().c_str(), 0755), 0);
+    EXPECT_EQ(read_bytes(file_for(state_dir(), "/proj")), "new");
+    EXPECT_EQ(names_in(state_dir()).size(), 1u) << "no temporary file is left";
 }
 
 // --- the field scanner on its own ---------------------------------------------------------
 
 struct FieldsCase {
-    const char* text;
+    std::string text;
     bool is_json;
     std::optional<std::string> project_path;
     std::optional<int64_t> last_used;
@@ -494,6 +556,13 @@ TEST(StateFields, AcceptsOnlyJsonAndPicksTheTwoTopLevelMembers) {
         {R"({"a":1.})", false, std::nullopt, std::nullopt},
         {R"({"a":-})", false, std::nullopt, std::nullopt},
         {R"({"a":1e999})", false, std::nullopt, std::nullopt},
+        {R"({"a":-1.5e400})", false, std::nullopt, std::nullopt},
+        {R"({"a":1e-400,"b":-2.5E-999})", true, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "}", false, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "e-50}", false, std::nullopt, std::nullopt},
+        {"{\"a\":1" + std::string(400, '0') + "e-100}", true, std::nullopt, std::nullopt},
+        {"{\"a\":0." + std::string(400, '0') + "1}", true, std::nullopt, std::nullopt},
+        {"{\"a\":0." + std::string(400, '0') + "1e500}", true, std::nullopt, std::nullopt},
         {R"({"a":tru})", false, std::nullopt, std::nullopt},
         {R"({"a":"\x"})", false, std::nullopt, std::nullopt},
         {R"({"a":"\ud800"})", false, std::nullopt, std::nullopt},
@@ -513,6 +582,26 @@ TEST(StateFields, AcceptsOnlyJsonAndPicksTheTwoTopLevelMembers) {
         EXPECT_EQ(fields->project_path, c.project_path);
         EXPECT_EQ(fields->last_used, c.last_used);
     }
+}
+
+// Numbers read the same whatever decimal separator the locale has.
+TEST(StateFields, NumbersAreReadTheSameUnderADecimalCommaLocale) {
+    const locale_t comma = ::newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
+    if (comma == static_cast<locale_t>(0)) GTEST_SKIP() << "no de_DE.UTF-8 locale; scripts/install-deps.sh makes one";
+    ASSERT_STREQ(::nl_langinfo_l(RADIXCHAR, comma), ",");
+    const locale_t previous = ::uselocale(comma);
+    const struct {
+        const char* text;
+        bool is_json;
+    } cases[] = {
+        {R"({"projectPath":"/a","a":1.5e400})", false},
+        {R"({"projectPath":"/a","a":-2.5e309})", false},
+        {R"({"projectPath":"/a","a":1.5e-400})", true},
+        {R"({"projectPath":"/a","a":2.5e3})", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_state_fields(c.text).has_value(), c.is_json) << c.text;
+    ::uselocale(previous);
+    ::freelocale(comma);
 }
 
 TEST(StateFields, ANulByteIsNeverJsonEvenWhereAParserWouldStopAtIt) {
