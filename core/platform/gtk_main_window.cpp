@@ -2,6 +2,8 @@
 
 #include <glib/gstdio.h>
 
+#include <thread>
+
 #include "base/log.h"
 
 namespace orvane {
@@ -21,6 +23,18 @@ std::optional<SavedWindow> read_saved_window(const std::string& path) {
     std::optional<SavedWindow> saved = parse_saved_window(std::string_view(text, length));
     g_free(text);
     return saved;
+}
+
+// Each write replaces the file whole, and syncs it to disk.
+void write_saved_window(const std::string& path, const std::string& text) {
+    gchar* folder = g_path_get_dirname(path.c_str());
+    g_mkdir_with_parents(folder, 0700);
+    g_free(folder);
+    GError* error = nullptr;
+    if (!g_file_set_contents(path.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
+        log_line(std::string("could not remember the window's size: ") + (error != nullptr ? error->message : "?"));
+        if (error != nullptr) g_error_free(error);
+    }
 }
 
 // The work area of the monitor the window will open on: the primary one, else the first.
@@ -51,6 +65,7 @@ MainWindow::MainWindow() : saved_path_(saved_window_path()) {
     gtk_window_set_resizable(window_, TRUE);
     if (placement.maximized) gtk_window_maximize(window_);
     current_ = {placement.width, placement.height, placement.maximized};
+    saved_text_ = saved_window_text(current_);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
     g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -67,26 +82,43 @@ gboolean MainWindow::on_configure(GtkWidget* widget, GdkEventConfigure*, gpointe
     auto* self = static_cast<MainWindow*>(data);
     // A maximised window's size is the screen's; the size to come back to is the one before.
     if (!gtk_window_is_maximized(GTK_WINDOW(widget))) gtk_window_get_size(GTK_WINDOW(widget), &self->current_.width, &self->current_.height);
+    self->changed();
     return FALSE;
 }
 
 gboolean MainWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
     self->current_.maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    self->changed();
     return FALSE;
+}
+
+// A drag resizes the window many times a second: the size is written once it has settled.
+void MainWindow::changed() {
+    if (save_timer_ != 0) g_source_remove(save_timer_);
+    save_timer_ = g_timeout_add(500, &MainWindow::on_settled, this);
+}
+
+gboolean MainWindow::on_settled(gpointer data) {
+    auto* self = static_cast<MainWindow*>(data);
+    self->save_timer_ = 0;
+    std::string text = saved_window_text(self->current_);
+    if (text != self->saved_text_) {
+        self->saved_text_ = text;
+        // Off the main thread: the sync may wait on the disk.
+        std::thread(write_saved_window, self->saved_path_, std::move(text)).detach();
+    }
+    return G_SOURCE_REMOVE;
 }
 
 void MainWindow::on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<MainWindow*>(data);
-    // Written once, as the window closes: a few bytes, after the page is gone.
-    gchar* folder = g_path_get_dirname(self->saved_path_.c_str());
-    g_mkdir_with_parents(folder, 0700);
-    g_free(folder);
-    GError* error = nullptr;
-    const std::string text = saved_window_text(self->current_);
-    if (!g_file_set_contents(self->saved_path_.c_str(), text.c_str(), static_cast<gssize>(text.size()), &error)) {
-        log_line(std::string("could not remember the window's size: ") + (error != nullptr ? error->message : "?"));
-        if (error != nullptr) g_error_free(error);
+    // A change still settling is written now: the app is closing, nothing is left to keep moving.
+    if (self->save_timer_ != 0) {
+        g_source_remove(self->save_timer_);
+        self->save_timer_ = 0;
+        const std::string text = saved_window_text(self->current_);
+        if (text != self->saved_text_) write_saved_window(self->saved_path_, text);
     }
     gtk_main_quit();
 }

@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "platform/gtk_event_channel.h"
+#include "platform/gtk_reply_text.h"
 
 namespace orvane {
 namespace {
@@ -32,6 +33,7 @@ void PageRecovery::on_terminated(WebKitWebView* view, WebKitWebProcessTerminatio
     if (self->recovering_) return;
     self->recovering_ = true;
     self->events_.discard_pending();
+    discard_waiting_replies();
     self->worker_.run(
         [self] {
             if (self->hook_) self->hook_();

@@ -71,3 +71,23 @@ test("typing echoes while a lookup waits for a locked database", async () => {
   assert.match(lookup.err, /database is locked/);
   assert.ok(lookup.ms >= 4500, `answered after ${lookup.ms} ms, before the busy timeout ran out`);
 });
+
+test("a reply that falls due while the page is blocked in a prompt waits for the page and arrives", async () => {
+  const pid = app.appPid();
+  // Twelve lookups on the locked database hold the four worker threads for about 15 s; the
+  // listing queued behind them falls due while the page sits in a modal prompt.
+  await app.driver.executeScript(`
+    window.__listing = null;
+    const bridge = window.orvaneBridge;
+    for (let i = 0; i < 12; i++) bridge.command({ cmd: "get_codex_threads_after", args: { cwd: "", minTsMs: 0 } }).catch(() => {});
+    bridge.command({ cmd: "list_dir", args: { path: arguments[0] } })
+      .then((text) => (window.__listing = JSON.parse(text)), (err) => (window.__listing = { err: String(err) }));
+    setTimeout(() => { window.__answer = prompt("held open by the test"); }, 0);`, project);
+  await new Promise((r) => setTimeout(r, 17000));
+  assert.ok(app.output().includes("the page is silent: replies wait until it speaks again"), app.output().slice(-2000));
+  await app.driver.switchTo().alert().accept();
+  const listing = await waitFor(() => app.driver.executeScript("return window.__listing;"), 10000, "the listing");
+  assert.ok(Array.isArray(listing), JSON.stringify(listing));
+  assert.equal(app.appPid(), pid, "the app is the same process");
+  assert.deepEqual(await app.invoke("default_root"), { ok: app.home });
+});

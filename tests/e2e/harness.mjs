@@ -28,9 +28,9 @@ function freePort() {
 }
 
 /** Starts Xvfb on a display it picks itself; resolves with the display name and the process. */
-export function startXvfb() {
+export function startXvfb(screen = "1920x1200x24") {
   return new Promise((resolve, reject) => {
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     let text = "";
