@@ -152,6 +152,15 @@ describe("OutputLog.position and since", () => {
     expect(log.since("s", 8998, 100).lines).toEqual(["n8998", "n8999"]);
   });
 
+  it("a flood whose older part is never converted still counts as after the mark", () => {
+    const log = logOf("old\n");
+    const mark = log.position("s");
+    for (const chunk of ["skipped\n", numbered(0, 1000), numbered(1000, 1001)]) log.append("s", chunk);
+    const { lines } = log.since("s", mark, 100000);
+    expect([lines.length, lines[0], lines.at(-1)]).toEqual([2001, "n0", "n2000"]);
+    expect(log.position("s")).toBeGreaterThan(mark + lines.length);
+  });
+
   it("an unknown session is at 0 and has nothing", () => {
     expect(new OutputLog().position("s")).toBe(0);
     expect(new OutputLog().since("s", 0, 5)).toEqual({ lines: [], text: "" });
