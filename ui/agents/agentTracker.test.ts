@@ -179,6 +179,18 @@ describe("the agent running in the window", () => {
     expect(t.asked("get_codex_threads_after")).toHaveLength(2);
   });
 
+  it("a new process between two passes is a new run, which takes its own thread", async () => {
+    const t = setup();
+    t.world.resumable = new Set(["t-1", "t-2"]);
+    t.world.threads = ["t-1"];
+    t.run("w1", "codex", 40);
+    await t.tick();
+    t.world.threads = ["t-1", "t-2"];
+    t.run("w1", "codex", 41);
+    await t.tick();
+    expect(t.saved("w1")).toEqual(["t-2"]);
+  });
+
   it("a closed window's run ends", async () => {
     const t = setup();
     t.tracker.handleTypedCommand("w1", "gemini");
