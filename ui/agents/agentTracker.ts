@@ -1,178 +1,235 @@
 // Learns which coding agent runs in each terminal window and the agent's own session id, so
-// that a restored canvas can resume every conversation. Framework-free: the page's clock,
-// timers, bridge, output log and workspace come in as dependencies.
+// that a restored canvas can resume every conversation. It only ever asks: nothing is typed
+// into a terminal to learn an id (keys sent to a starting agent end up in the user's prompt).
+// Framework-free: the page's clock, timers, bridge, output log and workspace come in as
+// dependencies.
 import type { Invoke, TerminalRecord, WindowPatch, WindowRecord } from "../workspace/types";
-import { isSafeAgentId, type AgentKind } from "./agentKinds";
-import { bannerKind, commandAgentKind, looksLikeClaude, looksLikeCodex, printedSessionId } from "./outputPatterns";
+import { isAgentKind, type AgentKind } from "./agentKinds";
+import { checkConversation } from "./conversationCheck";
+import {
+  claudeProcessSessionId,
+  latestSessionId,
+  runningAgent,
+  sameProcess,
+  sessionIdsOf,
+  type AgentProcess,
+} from "./coreReplies";
+import { commandAgentKind, printedSessionId } from "./outputPatterns";
 
-export const BANNER_SCAN_MS = 2000;
 export const SESSION_POLL_MS = 1500;
-const BANNER_SCAN_LINES = 120;
-const SESSION_SCAN_LINES = 200;
-const CODEX_THREAD_LIMIT = 50;
-const STATUS_COMMAND = "/status\r";
+const OUTPUT_SCAN_LINES = 200;
+const LOOKUP_LIMIT = 50;
+/** A typed agent command whose process never shows up (mistyped, failed to start) is dropped after this. */
+export const COMMAND_GRACE_MS = 60000;
 
 export interface AgentTrackerDeps {
   invoke: Invoke;
   now: () => number;
   setInterval: (callback: () => void, ms: number) => unknown;
   clearInterval: (handle: unknown) => void;
-  /** The last complete plain-text lines of a session's output, joined with LF. */
-  readRecentOutput: (sessionId: string, count: number) => { text: string };
+  /** How far a session's output has come, in complete lines. */
+  outputPosition: (sessionId: string) => number;
+  /** The complete plain-text lines after a position, at most the last `count`, joined with LF. */
+  readOutputSince: (sessionId: string, position: number, count: number) => { text: string };
   /** Read at the moment of use: the current window list and project path ("" with none open). */
   windows: () => readonly WindowRecord[];
   projectPath: () => string;
   updateWindow: (id: string, patch: WindowPatch) => void;
 }
 
-/** One search for a window's agent session id. */
-interface PendingAgent {
+/** One agent run in a window, watched for as long as it runs. */
+interface Watch {
   kind: AgentKind;
-  /** When the agent command was submitted, ms since 1970. */
+  /** When the run began, ms since 1970: the command's submit time, or shortly before it was seen. */
   startedAt: number;
-  /** The user typed into the window after submitting the command: "/status" would join their text. */
-  userTyped: boolean;
-}
-
-interface CodexThread {
-  session_id?: unknown;
+  /** The window's output position when the command was submitted; null for a run found running. */
+  outputMark: number | null;
+  /** The agent's process, once seen. */
+  process: AgentProcess | null;
+  /** The last process query failed: whether the agent runs is not known. */
+  processUnknown: boolean;
+  /** Codex and Gemini: the thread or chat this run took, no other window may take it. */
+  claimed: string | null;
+  /** The id saved for this run. */
+  saved: string | null;
 }
 
 export class AgentTracker {
-  /** Window id → search; a Map keeps insertion order, and set() on a present key keeps its place. */
-  private readonly pendingAgents = new Map<string, PendingAgent>();
-  private claimedCodexThreads = new Set<string>();
-  private readonly codexStatusRequested = new Set<string>();
-  private readonly claudeStatusRequested = new Set<string>();
+  /** Window id → run; a Map keeps insertion order, and set() on a present key keeps its place. */
+  private readonly watches = new Map<string, Watch>();
+  /** Codex threads and Gemini chats that belong to a window, as "kind:id". */
+  private claimed = new Set<string>();
+  /** Restored windows whose saved conversation was resumed: their first run is that one. */
+  private resumed = new Map<string, { kind: AgentKind; id: string }>();
   /** A pass is waiting for the core; ticks meanwhile are skipped so passes never overlap. */
   private polling = false;
 
   constructor(private readonly deps: AgentTrackerDeps) {}
 
-  /** Installs both periodic handlers; the returned function removes them. */
+  /** Installs the periodic pass; the returned function removes it. */
   start(): () => void {
-    const banners = this.deps.setInterval(() => this.detectAgentBanners(), BANNER_SCAN_MS);
-    const sessions = this.deps.setInterval(() => void this.pollAgentSessions(), SESSION_POLL_MS);
-    return () => {
-      this.deps.clearInterval(banners);
-      this.deps.clearInterval(sessions);
-    };
+    const handle = this.deps.setInterval(() => void this.pollAgentSessions(), SESSION_POLL_MS);
+    return () => this.deps.clearInterval(handle);
   }
 
-  /** A line the user submitted in a terminal window; an agent command starts a new search. */
+  /**
+   * A line the user submitted in a terminal window: an agent command starts watching at once,
+   * before the process shows up. A line typed while an agent runs there went to the agent.
+   */
   handleTypedCommand = (windowId: string, line: string): void => {
     const kind = commandAgentKind(line);
-    if (!kind) return;
-    this.deps.updateWindow(windowId, { terminalKind: kind });
-    this.pendingAgents.set(windowId, { kind, startedAt: this.deps.now(), userTyped: false });
-    // "/status" may be typed once per search, and this is a new one.
-    this.codexStatusRequested.delete(windowId);
-    this.claudeStatusRequested.delete(windowId);
+    const win = this.terminalWindow(windowId);
+    if (!kind || !win || this.watches.get(windowId)?.process) return;
+    this.tag(win, kind);
+    this.watches.set(windowId, newWatch(kind, this.deps.now(), this.deps.outputPosition(win.sessionId), null));
   };
 
-  /** The user typed into the window after its last submitted line. */
-  handleTyping = (windowId: string): void => {
-    const entry = this.pendingAgents.get(windowId);
-    if (entry) entry.userTyped = true;
-  };
-
-  /** After a restore, only the restored windows' Codex threads count as taken. */
+  /** After a restore, only the restored windows' threads and chats count as taken. */
   restoredWindows = (windows: readonly WindowRecord[]): void => {
-    this.claimedCodexThreads = new Set(
-      windows.flatMap((w) => (w.type === "terminal" && w.terminalKind === "codex" && w.resumeSessionId ? [w.resumeSessionId] : [])),
-    );
+    this.claimed = new Set();
+    this.resumed = new Map();
+    for (const w of windows) {
+      if (w.type !== "terminal" || !isAgentKind(w.terminalKind) || !w.resumeSessionId) continue;
+      this.resumed.set(w.id, { kind: w.terminalKind, id: w.resumeSessionId });
+      if (w.terminalKind !== "claude") this.claimed.add(`${w.terminalKind}:${w.resumeSessionId}`);
+    }
   };
 
-  /** Tags windows by the agent banners in their output, until an id is known or a search runs. */
-  detectAgentBanners(): void {
-    for (const w of this.deps.windows()) {
-      if (w.type !== "terminal" || (w.terminalKind && w.resumeSessionId) || this.pendingAgents.has(w.id)) continue;
-      const kind = bannerKind(this.deps.readRecentOutput(w.sessionId, BANNER_SCAN_LINES).text);
-      if (kind) this.deps.updateWindow(w.id, { terminalKind: kind });
-    }
-  }
-
-  /** One pass over the pending searches, oldest command first, one core reply at a time. */
+  /**
+   * One pass: what runs in every terminal window, then the id of every watched run, oldest
+   * first, one core reply at a time.
+   */
   async pollAgentSessions(): Promise<void> {
-    if (this.polling || this.pendingAgents.size === 0) return;
+    if (this.polling) return;
     this.polling = true;
     try {
-      for (const windowId of [...this.pendingAgents.keys()]) {
-        // A search replaced during the pass is handled as it is now; one resolved is gone.
-        const entry = this.pendingAgents.get(windowId);
-        if (entry) await this.pollOne(windowId, entry);
+      const terminals = this.deps.windows().filter((w): w is TerminalRecord => w.type === "terminal" && !!w.sessionId);
+      const open = new Set(terminals.map((w) => w.id));
+      for (const id of [...this.watches.keys()]) if (!open.has(id)) this.watches.delete(id);
+      for (const w of terminals) await this.observeProcess(w);
+      // Printed ids first: a window that shows its own thread keeps another from taking it.
+      for (const [windowId, watch] of this.watches) if (watch.kind === "codex") this.claimPrinted(windowId, watch);
+      for (const [windowId, watch] of [...this.watches]) {
+        // A run replaced or ended during the pass is handled as it is now.
+        if (this.watches.get(windowId) === watch) await this.learnId(windowId, watch);
       }
     } finally {
       this.polling = false;
     }
   }
 
-  private async pollOne(windowId: string, entry: PendingAgent): Promise<void> {
-    if (entry.kind !== "gemini" && this.scanOutput(windowId, entry)) return;
-    const found = await this.lookUp(entry);
-    // The user may have started another search in the window while the core answered.
-    if (this.pendingAgents.get(windowId) !== entry) return;
-    const id = entry.kind === "codex" ? this.claimCodexThread(found) : typeof found === "string" ? found : null;
-    if (id === null || !isSafeAgentId(id)) return;
-    this.resolve(windowId, id);
+  /** Follows the agent process in the window: its kind tags the window; a new process is a new run. */
+  private async observeProcess(w: TerminalRecord): Promise<void> {
+    const agent = runningAgent(await this.deps.invoke("get_session_agent", { id: w.sessionId }).catch(() => null));
+    const watch = this.watches.get(w.id);
+    if (watch) watch.processUnknown = agent === undefined;
+    if (agent === undefined) return;
+    if (agent === null) {
+      if (watch && (watch.process || this.deps.now() - watch.startedAt > COMMAND_GRACE_MS)) this.watches.delete(w.id);
+      return;
+    }
+    const current = this.terminalWindow(w.id);
+    if (current) this.tag(current, agent.kind);
+    if (watch && sameProcess(watch.process, agent)) return;
+    if (watch && !watch.process && watch.kind === agent.kind) {
+      watch.process = agent;
+      return;
+    }
+    // Started some way no typed line showed (a wrapper, an alias, npx), or typed as another
+    // agent's name: the command went by, so its output cannot be told from older output.
+    const startedAt = watch && !watch.process ? watch.startedAt : this.deps.now() - SESSION_POLL_MS;
+    const run = newWatch(agent.kind, startedAt, null, agent);
+    const resumed = this.resumed.get(w.id);
+    this.resumed.delete(w.id);
+    if (resumed?.kind === agent.kind) run.claimed = run.saved = resumed.id;
+    this.watches.delete(w.id);
+    this.watches.set(w.id, run);
+  }
+
+  /** Finds the run's current id and saves it once the core says it can be resumed. */
+  private async learnId(windowId: string, watch: Watch): Promise<void> {
+    // Codex and Gemini keep their id for the whole run; Claude's changes on /clear.
+    if (watch.saved !== null && watch.kind !== "claude") return;
+    const win = this.terminalWindow(windowId);
+    if (!win) return;
+    const id = watch.kind === "claude" ? await this.claudeId(win, watch) : await this.claimedId(win, watch);
+    if (id === null || id === watch.saved || this.watches.get(windowId) !== watch) return;
+    const verdict = await checkConversation(this.deps.invoke, watch.kind, this.deps.projectPath(), id);
+    if (verdict?.resumable !== true || this.watches.get(windowId) !== watch) return;
+    watch.saved = id;
+    this.deps.updateWindow(windowId, { resumeSessionId: id });
   }
 
   /**
-   * Looks for an id the agent printed, and asks a Codex or Claude window for its status panel
-   * once per search. True when the id was found.
+   * Claude's own record of this very process, which follows /clear. Without one, what the
+   * agent printed, then the newest conversation of the project: both only until an id is saved.
    */
-  private scanOutput(windowId: string, entry: PendingAgent): boolean {
-    const win = this.terminalWindow(windowId);
-    if (!win) return false;
-    const text = this.deps.readRecentOutput(win.sessionId, SESSION_SCAN_LINES).text;
-    const printed = printedSessionId(text);
-    if (printed !== null && isSafeAgentId(printed)) {
-      this.resolve(windowId, printed);
-      return true;
+  private async claudeId(win: TerminalRecord, watch: Watch): Promise<string | null> {
+    if (watch.process) {
+      const { pid, startTime } = watch.process;
+      const record = await this.deps.invoke("get_claude_process_session", { pid, startTime }).catch(() => null);
+      const id = claudeProcessSessionId(record);
+      if (id !== null || watch.saved !== null) return id;
+    } else if (!watch.processUnknown) {
+      // The process is about to show up and will say exactly; the history could be another window's.
+      return this.printedId(win, watch);
     }
-    const [requested, looksLikeAgent] =
-      entry.kind === "codex" ? [this.codexStatusRequested, looksLikeCodex] : [this.claudeStatusRequested, looksLikeClaude];
-    if (!requested.has(windowId) && !entry.userTyped && looksLikeAgent(text)) {
-      requested.add(windowId);
-      this.deps.invoke("write_session", { id: win.sessionId, data: STATUS_COMMAND }).catch(() => {});
-    }
-    return false;
+    if (watch.saved !== null) return null;
+    const printed = this.printedId(win, watch);
+    if (printed !== null) return printed;
+    const args = { projectPath: this.deps.projectPath(), minTsMs: watch.startedAt };
+    return latestSessionId(await this.deps.invoke("get_claude_latest_session_after", args).catch(() => null));
   }
 
-  /** The core's answer for the search; a failure counts as finding nothing. */
-  private lookUp({ kind, startedAt }: PendingAgent): Promise<unknown> {
-    const path = this.deps.projectPath();
-    const ask =
-      kind === "codex"
-        ? this.deps.invoke("get_codex_threads_after", { cwd: path, minTsMs: startedAt, limit: CODEX_THREAD_LIMIT })
-        : this.deps.invoke(kind === "claude" ? "get_claude_latest_session_after" : "get_gemini_latest_session_after", {
-            projectPath: path,
-            minTsMs: startedAt,
-          });
-    return ask.catch(() => null);
-  }
-
-  /** The oldest returned thread that no window has yet (and that is safe to type), now claimed. */
-  private claimCodexThread(threads: unknown): string | null {
-    if (!Array.isArray(threads)) return null;
-    const id = threads
-      .map((thread: unknown) => (thread !== null && typeof thread === "object" ? (thread as CodexThread).session_id : undefined))
-      .find((candidate): candidate is string => isSafeAgentId(candidate) && !this.claimedCodexThreads.has(candidate));
-    if (id === undefined) return null;
-    this.claimedCodexThreads.add(id);
+  /**
+   * Codex and Gemini: the thread or chat the run took, else the oldest one begun since the run
+   * started that no window has taken. Taken once found, and kept until it can be saved.
+   */
+  private async claimedId(win: TerminalRecord, watch: Watch): Promise<string | null> {
+    if (watch.claimed !== null) return watch.claimed;
+    const id = await this.oldestUnclaimed(watch);
+    if (id === null || this.watches.get(win.id) !== watch) return null;
+    this.claim(watch, id);
     return id;
   }
 
-  /** Stores the id on the window (when it still exists) and ends the search. */
-  private resolve(windowId: string, agentSessionId: string): void {
-    this.deps.updateWindow(windowId, { resumeSessionId: agentSessionId });
-    this.pendingAgents.delete(windowId);
-    this.codexStatusRequested.delete(windowId);
-    this.claudeStatusRequested.delete(windowId);
+  /** A Codex run that printed its id takes that one. */
+  private claimPrinted(windowId: string, watch: Watch): void {
+    const win = this.terminalWindow(windowId);
+    const id = watch.claimed === null && win ? this.printedId(win, watch) : null;
+    if (id !== null) this.claim(watch, id);
+  }
+
+  private claim(watch: Watch, id: string): void {
+    this.claimed.add(`${watch.kind}:${id}`);
+    watch.claimed = id;
+  }
+
+  private async oldestUnclaimed({ kind, startedAt }: Watch): Promise<string | null> {
+    const path = this.deps.projectPath();
+    const reply = await (kind === "codex"
+      ? this.deps.invoke("get_codex_threads_after", { cwd: path, minTsMs: startedAt, limit: LOOKUP_LIMIT })
+      : this.deps.invoke("get_gemini_sessions_after", { projectPath: path, minTsMs: startedAt, limit: LOOKUP_LIMIT })
+    ).catch(() => null);
+    return sessionIdsOf(reply).find((id) => !this.claimed.has(`${kind}:${id}`)) ?? null;
+  }
+
+  /** A whole id the agent printed after its command was submitted. */
+  private printedId(win: TerminalRecord, watch: Watch): string | null {
+    if (watch.outputMark === null) return null;
+    return printedSessionId(this.deps.readOutputSince(win.sessionId, watch.outputMark, OUTPUT_SCAN_LINES).text);
+  }
+
+  private tag(win: TerminalRecord, kind: AgentKind): void {
+    if (win.terminalKind !== kind) this.deps.updateWindow(win.id, { terminalKind: kind });
   }
 
   private terminalWindow(windowId: string): TerminalRecord | null {
     const win = this.deps.windows().find((w) => w.id === windowId);
     return win?.type === "terminal" && win.sessionId ? win : null;
   }
+}
+
+function newWatch(kind: AgentKind, startedAt: number, outputMark: number | null, process: AgentProcess | null): Watch {
+  return { kind, startedAt, outputMark, process, processUnknown: false, claimed: null, saved: null };
 }

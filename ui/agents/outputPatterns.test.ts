@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bannerKind, commandAgentKind, looksLikeClaude, looksLikeCodex, printedSessionId } from "./outputPatterns";
+import { commandAgentKind, printedSessionId } from "./outputPatterns";
 
 describe("commandAgentKind", () => {
   it.each([
@@ -24,49 +24,28 @@ describe("commandAgentKind", () => {
   });
 });
 
-describe("bannerKind", () => {
-  it.each([
-    [">_ OpenAI Codex (v0.177.3)", "codex"],
-    ["gpt-5-codex high", "codex"],
-    ["GPT-5.1-CODEX", "codex"],
-    ["Tip: press Esc", "codex"],
-    ["MODEL: o4", "codex"],
-    ["Use /fork to branch", "codex"],
-    ["use /fork to branch", null],
-    ["model: x\nClaude Code v2.1.347", "codex"],
-    ["Claude Code v2.1.347", "claude"],
-    ["$ claude", "claude"],
-    ["CLAUDE", "claude"],
-    ["Claude Code and Gemini", "claude"],
-    ["Gemini CLI v0.61.0", "gemini"],
-    ["gpt-5\ncodex", null],
-    ["Tip : no", null],
-    ["plain shell output", null],
-    ["", null],
-  ])("%j is %s", (text, kind) => {
-    expect(bannerKind(text)).toBe(kind);
-  });
-
-  it("the status tests are the banner tests of their agents", () => {
-    expect([looksLikeCodex("Tip: x"), looksLikeCodex("claude")]).toEqual([true, false]);
-    expect([looksLikeClaude("$ claude"), looksLikeClaude("Claude Code"), looksLikeClaude("codex")]).toEqual([true, true, false]);
-  });
-});
-
 describe("printedSessionId", () => {
+  const ID = "94d76f4b-8b98-48e2-b22e-99eb2c41d0a7";
+  const OTHER = "3f2a9c1e-77b0-4d2e-9a11-0c5d4e6f7a8b";
   it.each([
-    ["Session ID: 3f2a9c1e-77b0-4d2e-9a11-0c5d4e6f7a8b", "3f2a9c1e-77b0-4d2e-9a11-0c5d4e6f7a8b"],
-    ["Session ID: 3f2a9c", null],
-    ["SESSION id = ABCDEF12", "ABCDEF12"],
-    ["session_id: 0123abcd", "0123abcd"],
-    ["  Session ID:\n  0123abcd", "0123abcd"],
-    ["SessionID=0123abcd-9", "0123abcd-9"],
-    ["Session: 0123abcd", null],
-    ["Session ID: 0123abcdz", "0123abcd"],
-    ["session_id: aaaaaaaa\nSession ID: bbbbbbbb", "bbbbbbbb"],
-    ["Session ID: aaaaaaaa\nSession ID: bbbbbbbb", "aaaaaaaa"],
-    ["", null],
-  ])("%j gives %s", (text, id) => {
+    ["a whole id", `Session ID: ${ID}`, ID],
+    ["upper case, '=' and the key form", `SESSION id = ${ID.toUpperCase()}`, ID.toUpperCase()],
+    ["the key form", `session_id: ${ID}`, ID],
+    ["the id on the next line", `  Session ID:\n  ${ID}`, ID],
+    ["a whole id followed by other text on the next line", `Session ID: ${ID}\nabc`, ID],
+    ["cut by the wrap, the rest on the next line", `│ Session ID: ${ID.slice(0, 29)}\n${ID.slice(29)}\n`, ID],
+    ["cut by the wrap at a dash", `Session ID: ${ID.slice(0, 24)}\n${ID.slice(24)}`, ID],
+    ["cut, with the rest missing", `Session ID: ${ID.slice(0, 29)}`, null],
+    ["cut, the next line indented", `Session ID: ${ID.slice(0, 29)}\n  ${ID.slice(29)}`, null],
+    ["cut, the next line boxed", `Session ID: ${ID.slice(0, 29)}\n│${ID.slice(29)} │`, null],
+    ["cut, joined into too much", `Session ID: ${ID.slice(0, 29)}\n${ID.slice(29)}ff`, null],
+    ["run into other characters", `Session ID: ${ID}z`, null],
+    ["a short hex token", "Session ID: 0123abcd", null],
+    ["another label", `Session: ${ID}`, null],
+    ["the last of two ids", `Session ID: ${OTHER}\nsession_id: ${ID}`, ID],
+    ["a cut last id, after a whole one", `Session ID: ${OTHER}\nSession ID: ${ID.slice(0, 29)}`, null],
+    ["nothing", "", null],
+  ])("%s", (_, text, id) => {
     expect(printedSessionId(text)).toBe(id);
   });
 });

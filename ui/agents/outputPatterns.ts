@@ -1,5 +1,4 @@
-// What agent tracking recognises in typed command lines and in a terminal's recent plain-text
-// output. In the output patterns "." never crosses a line break (no "s" flag) while "\s" does.
+// What agent tracking recognises in typed command lines and in a terminal's plain-text output.
 import { AGENT_KINDS, type AgentKind } from "./agentKinds";
 
 /** The agent a submitted line starts: its name, case-sensitive, as the line's first word. */
@@ -8,32 +7,24 @@ export function commandAgentKind(line: string): AgentKind | null {
   return AGENT_KINDS.find((kind) => trimmed === kind || trimmed.startsWith(`${kind} `)) ?? null;
 }
 
-const CODEX_BANNER = /OpenAI Codex|gpt-.*codex|Tip:|model:/i;
-const CLAUDE_BANNER = /claude code|claude/i;
-const GEMINI_BANNER = /gemini/i;
+/**
+ * A printed id: its label, then a token and, when the token ends its line, the token that
+ * starts the next line (a soft wrap of a narrow window leaves the rest of the id there), read
+ * without being taken so that the next line can hold a label of its own.
+ */
+const PRINTED_ID = /(?:Session\s*ID|session_id)\s*[:=]\s*([A-Za-z0-9._:-]+)(?:\n(?=([A-Za-z0-9._:-]+)))?/gi;
+/** All three agents name their sessions with UUIDs: the one shape that tells a whole id from a cut one. */
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
 
-/** Codex's screen: its banner, model line, tips or the fork hint. */
-export function looksLikeCodex(text: string): boolean {
-  return CODEX_BANNER.test(text) || text.includes("Use /fork");
-}
-
-/** Claude Code's screen, or just the echoed `claude` command line. */
-export function looksLikeClaude(text: string): boolean {
-  return CLAUDE_BANNER.test(text);
-}
-
-/** The agent whose banner the output shows; Codex wins over Claude, Claude over Gemini. */
-export function bannerKind(text: string): AgentKind | null {
-  if (looksLikeCodex(text)) return "codex";
-  if (looksLikeClaude(text)) return "claude";
-  if (GEMINI_BANNER.test(text)) return "gemini";
-  return null;
-}
-
-const SESSION_ID_LINE = /Session\s*ID\s*[:=]\s*([a-f0-9-]{8,})/i;
-const SESSION_ID_KEY = /session_id\s*[:=]\s*([a-f0-9-]{8,})/i;
-
-/** The session id an agent printed (its status panel), first match in the text; null if none. */
+/**
+ * The last session id the text shows, when it is whole: as printed, or joined with the start
+ * of the next line when the line wrap cut it. Null when there is none or the last one is not a
+ * whole id (cut with the rest missing, or run into other text): an earlier one may be stale.
+ */
 export function printedSessionId(text: string): string | null {
-  return (SESSION_ID_LINE.exec(text) ?? SESSION_ID_KEY.exec(text))?.[1] ?? null;
+  const last = [...text.matchAll(PRINTED_ID)].at(-1);
+  if (!last) return null;
+  const [, head, next] = last;
+  if (UUID.test(head)) return head;
+  return next !== undefined && UUID.test(head + next) ? head + next : null;
 }

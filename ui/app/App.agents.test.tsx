@@ -19,6 +19,8 @@ vi.mock("../bridge", () => ({
       return JSON.stringify({ version: 1, windows: [{ type: "terminal", name: "old", terminalKind: "codex", resumeSessionId: "t-1" }] });
     if (cmd === "create_session") return { id: `session-${++bridge.sessions}` };
     if (cmd === "get_codex_threads_after") return [{ session_id: "t-1" }, { session_id: "t-2" }];
+    if (cmd === "check_agent_conversation") return { resumable: true };
+    if (cmd === "get_session_agent") return { pgid: 1, processes: [], agent: null };
     return null;
   },
   listen: async (event: string, handler: typeof bridge.dataHandler) => {
@@ -62,7 +64,10 @@ it("tracks agents from typed lines, marks windows that need the user, and stops 
   });
   const lookups = () => bridge.calls.filter((c) => c.cmd === "get_codex_threads_after").map((c) => c.args);
 
-  // The restore typed the saved resume line, and its thread counts as claimed.
+  // The restore checked and typed the saved resume line, and its thread counts as claimed.
+  expect(bridge.calls.filter((c) => c.cmd === "check_agent_conversation").map((c) => c.args)).toEqual([
+    { kind: "codex", projectPath: "/w/app", sessionId: "t-1" },
+  ]);
   expect(bridge.calls.filter((c) => c.cmd === "write_session").map((c) => c.args)).toEqual([{ id: "session-1", data: "codex resume t-1\r" }]);
   await act(async () => windows.get("old")!.onCommand(windows.get("old")!.win.id, "codex"));
   expect(windows.get("old")!.win.terminalKind).toBe("codex");

@@ -94,7 +94,6 @@ export default function App() {
         state={state}
         workspace={workspace}
         onCommand={tracker.handleTypedCommand}
-        onTyping={tracker.handleTyping}
         attention={attention}
       />
     </div>

@@ -1,5 +1,5 @@
 import { AgentTracker } from "../agents/agentTracker";
-import { readRecentOutput } from "../terminal/outputPipeline";
+import { outputPosition, readOutputSince } from "../terminal/outputPipeline";
 import type { WorkspaceDeps } from "../workspace/workspace";
 import { Workspace } from "../workspace/workspace";
 
@@ -15,7 +15,8 @@ export function createAppModel(deps: WorkspaceDeps): { workspace: Workspace; tra
     now: deps.now,
     setInterval: (callback, ms) => setInterval(callback, ms),
     clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
-    readRecentOutput,
+    outputPosition,
+    readOutputSince,
     windows: () => workspace.getState().windows,
     projectPath: () => workspace.getState().projectPath,
     updateWindow: workspace.updateWindow,

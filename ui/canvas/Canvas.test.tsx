@@ -30,7 +30,7 @@ let ws: Workspace;
 
 function draw() {
   const ref = createRef<HTMLDivElement>();
-  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} onTyping={() => {}} attention={new Map()} />));
+  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} attention={new Map()} />));
 }
 
 beforeEach(async () => {

@@ -12,8 +12,6 @@ interface CanvasProps {
   workspace: Workspace;
   /** Lines typed into a terminal and committed with Enter. */
   onCommand: (id: string, line: string) => void;
-  /** The user typed into a terminal after its last committed line. */
-  onTyping: (id: string) => void;
   /** Terminal sessions that need the user, by session id. */
   attention: ReadonlyMap<string, Attention>;
 }
@@ -34,7 +32,7 @@ function isInsideWindow(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(".terminal-window") !== null;
 }
 
-export default function Canvas({ canvasRef, state, workspace, onCommand, onTyping, attention }: CanvasProps) {
+export default function Canvas({ canvasRef, state, workspace, onCommand, attention }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
   // Two quick pans end in two clicks the page counts as a double-click; only still presses open a terminal.
   const lastPressPanned = useRef(false);
@@ -116,7 +114,6 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
               {...frameProps}
               onRename={workspace.renameWindow}
               onCommand={onCommand}
-              onTyping={onTyping}
               attention={attention.get(win.sessionId) ?? null}
             />
           ) : (

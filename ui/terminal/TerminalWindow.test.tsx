@@ -157,7 +157,7 @@ describe("TerminalWindow header marks", () => {
       name: "an agent without an id yet",
       win: { ...WIN, terminalKind: "claude" },
       attention: null,
-      agent: ["claude", "session not identified yet"],
+      agent: ["claude", "conversation not saved yet"],
       dot: null,
       windowClass: "terminal-window",
     },
@@ -248,20 +248,6 @@ describe("TerminalWindow and its session", () => {
       { id: SESSION, data: "ude\r" },
     ]);
     expect(onCommand.mock.calls).toEqual([["w1", "claude"]]);
-  });
-
-  it("reports typing after the submitted line, but not the line itself nor the emulator's replies", async () => {
-    const onCommand = vi.fn();
-    const onTyping = vi.fn();
-    await mount(makeProps({ onCommand, onTyping }));
-    act(() => {
-      emulators[0].term.input("claude\r");
-      emulators[0].term.input("\x1b[I");
-    });
-    expect(onTyping).not.toHaveBeenCalled();
-    act(() => emulators[0].term.input("f"));
-    expect(onCommand.mock.calls).toEqual([["w1", "claude"]]);
-    expect(onTyping.mock.calls).toEqual([["w1"]]);
   });
 
   it("logs a failed write and carries on", async () => {

@@ -18,7 +18,7 @@ import { isAgentKind } from "../agents/agentKinds";
 import type { Attention } from "./attention";
 import AttentionDot from "./AttentionDot";
 import FindBar from "./FindBar";
-import { captureLine, leavesTypedText } from "./lineCapture";
+import { captureLine } from "./lineCapture";
 import {
   ensureOutputListener,
   registerTerminalOutput,
@@ -33,8 +33,6 @@ import { TERMINAL_MIN_SIZE } from "../canvas/windowGeometry";
 export interface TerminalWindowProps extends CanvasWindowProps<TerminalRecord> {
   onRename: (id: string, name: string) => void;
   onCommand: (id: string, commandLine: string) => void;
-  /** The user typed into the window after the last line they submitted. */
-  onTyping?: (id: string) => void;
   /** Whether the window rang the bell or printed while it was not the active one. */
   attention?: Attention | null;
 }
@@ -132,7 +130,6 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         const { buffer, committed } = captureLine(lineRef.current, data);
         lineRef.current = buffer;
         for (const line of committed) latest.current.onCommand(latest.current.win.id, line);
-        if (leavesTypedText(data)) latest.current.onTyping?.(latest.current.win.id);
       });
       if (body && typeof ResizeObserver !== "undefined") {
         observer = new ResizeObserver(() => {
@@ -214,7 +211,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
             {win.name}
           </span>
           {isAgentKind(win.terminalKind) && (
-            <span className="terminal-agent" title={win.resumeSessionId ?? "session not identified yet"}>
+            <span className="terminal-agent" title={win.resumeSessionId ?? "conversation not saved yet"}>
               {win.terminalKind}
             </span>
           )}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { captureLine, leavesTypedText } from "./lineCapture";
+import { captureLine } from "./lineCapture";
 
 /** Feeds the inputs one after another, as separate input events. */
 function feed(inputs: string[], buffer = "") {
@@ -34,25 +34,5 @@ describe("captureLine", () => {
 
   it("continues from the given buffer", () => {
     expect(captureLine("code", "x\r")).toEqual({ buffer: "", committed: ["codex"] });
-  });
-});
-
-describe("leavesTypedText", () => {
-  it.each([
-    ["a letter", "f", true],
-    ["DEL", "\x7f", true],
-    ["Ctrl+C", "\x03", true],
-    ["a submitted line", "claude\r", false],
-    ["Enter alone", "\r", false],
-    ["a paste with text after its line end", "ls\rfix", true],
-    ["a bracketed paste", "\x1b[200~fix it\x1b[201~", true],
-    ["an arrow key", "\x1b[A", false],
-    ["Escape", "\x1b", false],
-    ["a cursor position report", "\x1b[12;5R", false],
-    ["a focus report", "\x1b[I", false],
-    ["a device attributes reply", "\x1b[?1;2c", false],
-    ["nothing", "", false],
-  ])("%s: %s", (_, input, typed) => {
-    expect(leavesTypedText(input)).toBe(typed);
   });
 });

@@ -39,17 +39,3 @@ function withoutLastCodePoint(text: string): string {
   const isPair = isLowSurrogate && before >= 0xd800 && before <= 0xdbff;
   return text.slice(0, text.length - (isPair ? 2 : 1));
 }
-
-const ESC = "\x1b";
-const BRACKETED_PASTE = "\x1b[200~";
-
-/**
- * Whether an input string leaves something the user typed after the last submitted line.
- * Input starting with ESC is the emulator's own replies (cursor reports, focus changes) or
- * keys that type no text (arrows, Escape), except a bracketed paste.
- */
-export function leavesTypedText(input: string): boolean {
-  if (input.startsWith(ESC) && !input.startsWith(BRACKETED_PASTE)) return false;
-  const lastLineEnd = Math.max(input.lastIndexOf("\r"), input.lastIndexOf("\n"));
-  return lastLineEnd < input.length - 1;
-}

@@ -124,3 +124,45 @@ describe("OutputLog line length", () => {
     expect(log.recent("s", 3).lines).toEqual(["before", flood.slice(-LOG_LINE_LENGTH_CAP), "after"]);
   });
 });
+
+describe("OutputLog.position and since", () => {
+  const numbered = (from: number, count: number) => Array.from({ length: count }, (_, i) => `n${from + i}\n`).join("");
+
+  it.each([
+    { name: "nothing yet", before: [], after: ["a\nb\n"], lines: ["a", "b"] },
+    { name: "the unfinished line at the mark comes after it", before: ["old\n$ "], after: ["codex\r\nnew\n"], lines: ["$ codex", "new"] },
+    { name: "nothing after the mark", before: ["old\n"], after: [], lines: [] },
+    { name: "only the newest `count` lines", before: ["old\n"], after: [numbered(0, 10)], lines: ["n7", "n8", "n9"] },
+    { name: "lines past the cap after the mark", before: ["old\n"], after: [numbered(0, 5000)], lines: ["n4997", "n4998", "n4999"] },
+    { name: "a flood converted in one go after the mark", before: ["old\n"], after: ["skipped\n", numbered(0, 3000), "x".repeat(1 << 20), "\nlast\n"], lines: ["n2999", "x".repeat(LOG_LINE_LENGTH_CAP), "last"] },
+  ])("$name", ({ before, after, lines }) => {
+    const log = logOf(...before);
+    const mark = log.position("s");
+    for (const chunk of after) log.append("s", chunk);
+    expect(log.since("s", mark, 3)).toEqual({ lines, text: lines.join("\n") });
+  });
+
+  it("a mark taken before the log was cut keeps counting from the same place", () => {
+    const log = logOf(numbered(0, 4500));
+    const mark = log.position("s");
+    expect(mark).toBe(4500);
+    log.append("s", numbered(4500, 4500));
+    expect(log.position("s")).toBe(9000);
+    expect(log.since("s", mark, 1).lines).toEqual(["n8999"]);
+    expect(log.since("s", 8998, 100).lines).toEqual(["n8998", "n8999"]);
+  });
+
+  it("a flood whose older part is never converted still counts as after the mark", () => {
+    const log = logOf("old\n");
+    const mark = log.position("s");
+    for (const chunk of ["skipped\n", numbered(0, 1000), numbered(1000, 1001)]) log.append("s", chunk);
+    const { lines } = log.since("s", mark, 100000);
+    expect([lines.length, lines[0], lines.at(-1)]).toEqual([2001, "n0", "n2000"]);
+    expect(log.position("s")).toBeGreaterThan(mark + lines.length);
+  });
+
+  it("an unknown session is at 0 and has nothing", () => {
+    expect(new OutputLog().position("s")).toBe(0);
+    expect(new OutputLog().since("s", 0, 5)).toEqual({ lines: [], text: "" });
+  });
+});

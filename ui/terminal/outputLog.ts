@@ -20,6 +20,8 @@ interface LogRecord {
   lines: string[];
   /** Text after the last line break: the unfinished last line. */
   tail: string;
+  /** Complete lines no longer held; with `lines.length`, the position of the log's end. */
+  dropped: number;
 }
 
 export interface RecentOutput {
@@ -66,8 +68,9 @@ export class OutputLog {
       for (let at = plain.indexOf("\n"); at !== -1; at = plain.indexOf("\n", at + 1)) breaks++;
     }
     // With more line breaks than the log keeps, the older text cannot reach a kept line, and
-    // the line cut by the first kept chunk is itself cut away by the cap.
-    if (index > 0) this.records.set(sessionId, { lines: [], tail: "" });
+    // the line cut by the first kept chunk is itself cut away by the cap. The skipped lines
+    // still move the position on: at least a log's worth of them went by.
+    if (index > 0) this.records.set(sessionId, { lines: [], tail: "", dropped: this.endOf(sessionId) + LOG_LINE_CAP });
     for (let i = texts.length - 1; i >= 0; i--) this.appendPlain(sessionId, texts[i]);
   }
 
@@ -75,7 +78,7 @@ export class OutputLog {
     if (plain === "") return;
     let record = this.records.get(sessionId);
     if (!record) {
-      record = { lines: [], tail: "" };
+      record = { lines: [], tail: "", dropped: 0 };
       this.records.set(sessionId, record);
     }
     const pieces = plain.split("\n");
@@ -86,8 +89,36 @@ export class OutputLog {
     pieces[0] = record.tail + pieces[0];
     record.tail = capped(pieces.pop()!);
     const start = Math.max(0, pieces.length - LOG_LINE_CAP);
+    record.dropped += start;
     for (let i = start; i < pieces.length; i++) record.lines.push(capped(pieces[i]));
-    if (record.lines.length > 2 * LOG_LINE_CAP) record.lines = record.lines.slice(-LOG_LINE_CAP);
+    if (record.lines.length > 2 * LOG_LINE_CAP) {
+      record.dropped += record.lines.length - LOG_LINE_CAP;
+      record.lines = record.lines.slice(-LOG_LINE_CAP);
+    }
+  }
+
+  private endOf(sessionId: string): number {
+    const record = this.records.get(sessionId);
+    return record ? record.dropped + record.lines.length : 0;
+  }
+
+  /** How many complete lines the session has produced so far: a mark for `since`. */
+  position(sessionId: string): number {
+    this.catchUp(sessionId);
+    return this.endOf(sessionId);
+  }
+
+  /**
+   * The complete lines that came after `position` (an earlier `position()`), at most the last
+   * max(1, count) of them; lines cut away by the cap are simply missing.
+   */
+  since(sessionId: string, position: number, count: number): RecentOutput {
+    this.catchUp(sessionId);
+    const record = this.records.get(sessionId);
+    if (!record) return { lines: [], text: "" };
+    const first = Math.max(position - record.dropped, record.lines.length - Math.max(1, count), 0);
+    const lines = record.lines.slice(first);
+    return { lines, text: lines.join("\n") };
   }
 
   /**

@@ -209,6 +209,16 @@ export function readRecentOutput(sessionId: string, count?: number): RecentOutpu
   return outputLog.recent(sessionId, count);
 }
 
+/** How far a session's output has come, in complete lines: a mark for `readOutputSince`. */
+export function outputPosition(sessionId: string): number {
+  return outputLog.position(sessionId);
+}
+
+/** The complete plain-text lines of a session's output after `position`, at most the last `count`. */
+export function readOutputSince(sessionId: string, position: number, count: number): RecentOutput {
+  return outputLog.since(sessionId, position, count);
+}
+
 /** Test-only: replaces the subscription and frame scheduler. */
 export function setOutputPipelineHooks(overrides: Partial<OutputPipelineHooks>): void {
   hooks = { ...hooks, ...overrides };

@@ -184,6 +184,82 @@ describe("restoring types agent commands into the new shells", () => {
     expect(ws.buildStateDocument()).not.toContain("PWNED");
   });
 
+  it.each([
+    {
+      name: "a resumable conversation is resumed and kept",
+      verdict: () => ({ resumable: true }),
+      data: "claude --resume c-1\r",
+      kept: "c-1",
+      log: [],
+    },
+    {
+      name: "one the core no longer finds starts the bare agent, logged, the id dropped",
+      verdict: () => ({ resumable: false, reason: "no transcript for this project" }),
+      data: "claude\r",
+      kept: undefined,
+      log: ["the saved claude conversation c-1 cannot be resumed (no transcript for this project): starting claude afresh"],
+    },
+    {
+      name: "a failed check still resumes, logged",
+      verdict: () => Promise.reject("unknown command"),
+      data: "claude --resume c-1\r",
+      kept: "c-1",
+      log: ["could not check the saved claude conversation c-1: resuming it anyway"],
+    },
+  ])("pre-flight: $name", async ({ verdict, data, kept, log }) => {
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal", terminalKind: "claude", resumeSessionId: "c-1" }]),
+      check_agent_conversation: verdict,
+    });
+    const lines: string[] = [];
+    const restored: (readonly WindowRecord[])[] = [];
+    const ws = makeWorkspace(bridge, (w) => restored.push(w), (line) => lines.push(line));
+    ws.setProjectPath("/p");
+    await settle();
+    expect(bridge.argsOf("check_agent_conversation")).toEqual([{ kind: "claude", projectPath: "/p", sessionId: "c-1" }]);
+    expect(bridge.argsOf("write_session")).toEqual([{ id: "session-1", data }]);
+    expect(lines).toEqual(log);
+    expect(restored[0][0]).toMatchObject({ terminalKind: "claude", resumeSessionId: kept });
+  });
+
+  it("pre-flight checks each saved id once, in the project being opened, and none for refused or missing ids", async () => {
+    const bridge = fakeBridge({
+      load_canvas_state: () =>
+        storedDoc([
+          { type: "terminal", terminalKind: "codex", resumeSessionId: "t-1" },
+          { type: "terminal", terminalKind: "gemini", resumeSessionId: "$(x)" },
+          { type: "terminal", terminalKind: "gemini" },
+          { type: "terminal", terminalKind: "somebot", resumeSessionId: "s-1" },
+          { type: "terminal", terminalKind: "gemini", resumeSessionId: "g-1" },
+        ]),
+      check_agent_conversation: ({ sessionId }) => ({ resumable: sessionId === "t-1" }),
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    await settle();
+    expect(bridge.argsOf("check_agent_conversation")).toEqual([
+      { kind: "codex", projectPath: "/p", sessionId: "t-1" },
+      { kind: "gemini", projectPath: "/p", sessionId: "g-1" },
+    ]);
+    expect(bridge.argsOf("write_session").map((a) => a.data)).toEqual(["codex resume t-1\r", "gemini\r", "gemini\r", "gemini\r"]);
+  });
+
+  it("a restore superseded during the pre-flight applies nothing", async () => {
+    const answer = deferred<unknown>();
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal", terminalKind: "codex", resumeSessionId: "t-1" }]),
+      check_agent_conversation: () => answer.promise,
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    await settle();
+    ws.setProjectPath("");
+    answer.resolve({ resumable: true });
+    await settle();
+    expect(ws.getState().windows).toEqual([]);
+    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }]);
+  });
+
   it("types nothing for an agent kind that is none of the three", async () => {
     const { bridge, ws } = await openWith(storedDoc([{ type: "terminal", terminalKind: "somebot", resumeSessionId: "X" }]));
     expect(bridge.argsOf("write_session")).toEqual([]);

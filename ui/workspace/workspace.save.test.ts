@@ -52,6 +52,28 @@ describe("autosave", () => {
     expect(bridge.argsOf("save_canvas_state")).toHaveLength(1);
   });
 
+  it("an update that changes nothing neither saves nor tells the views; a real change does both", async () => {
+    const { ws, bridge } = await openProject();
+    const id = ws.getState().windows[0].id;
+    ws.updateWindow(id, { terminalKind: "claude" });
+    await vi.advanceTimersByTimeAsync(1000);
+    bridge.calls.length = 0;
+    let renders = 0;
+    ws.subscribe(() => renders++);
+    const before = ws.getState();
+    for (let i = 0; i < 5; i++) {
+      ws.updateWindow(id, { terminalKind: "claude" });
+      ws.updateWindow(id, { terminalKind: "claude", x: before.windows[0].x });
+      ws.updateWindow("no-such-window", { terminalKind: "codex" });
+      await vi.advanceTimersByTimeAsync(2000);
+    }
+    expect([renders, ws.getState() === before, bridge.argsOf("save_canvas_state")]).toEqual([0, true, []]);
+    ws.updateWindow(id, { terminalKind: "claude", resumeSessionId: "c-1" });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(renders).toBe(1);
+    expect(bridge.argsOf("save_canvas_state")).toHaveLength(1);
+  });
+
   it("never saves while the project path is empty", async () => {
     const bridge = fakeBridge();
     const ws = makeWorkspace(bridge);

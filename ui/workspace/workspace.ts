@@ -1,5 +1,6 @@
-import { isSafeAgentId } from "../agents/agentKinds";
+import { isAgentKind, isSafeAgentId, type AgentKind } from "../agents/agentKinds";
 import { agentLaunchLine } from "../agents/agentCommands";
+import { checkConversation } from "../agents/conversationCheck";
 import { baseName } from "../files/baseName";
 import { classifyFile } from "../files/classifyFile";
 import {
@@ -105,7 +106,10 @@ export class Workspace {
     this.commit({ windows: patched(this.state.windows, id, { z }), activeId: id });
   };
 
+  /** A patch that changes nothing (or names no window) commits nothing: no render, no save. */
   updateWindow = (id: string, patch: WindowPatch): void => {
+    const current = this.state.windows.find((w) => w.id === id) as Record<string, unknown> | undefined;
+    if (!current || Object.entries(patch).every(([key, value]) => current[key] === value)) return;
     this.commit({ windows: patched(this.state.windows, id, patch) });
   };
 
@@ -217,7 +221,9 @@ export class Workspace {
           const sessionId = await this.createSession();
           createdSessions.push(sessionId);
           if (superseded()) return;
-          windows.push(this.restoredTerminal(entry, sessionId));
+          const record = await this.restoredTerminal(entry, sessionId, path);
+          if (superseded()) return;
+          windows.push(record);
         } else if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
           windows.push(this.restoredFile(entry, entry.path));
         }
@@ -253,12 +259,15 @@ export class Workspace {
     this.scheduleSave();
   }
 
-  private restoredTerminal(entry: Record<string, unknown>, sessionId: string): TerminalRecord {
+  private async restoredTerminal(entry: Record<string, unknown>, sessionId: string, projectPath: string): Promise<TerminalRecord> {
     const terminalKind = optionalText(entry.terminalKind);
     const storedId = optionalText(entry.resumeSessionId);
-    if (terminalKind) this.launchAgent(sessionId, terminalKind, storedId);
-    // A refused id is not kept: it could never resume anything, and the next save drops it.
-    const resumeSessionId = isSafeAgentId(storedId) ? storedId : undefined;
+    // An id that was refused or cannot be resumed is not kept: the next save drops it.
+    const resumeSessionId = isAgentKind(terminalKind)
+      ? await this.launchAgent(sessionId, terminalKind, storedId, projectPath)
+      : isSafeAgentId(storedId)
+        ? storedId
+        : undefined;
     return {
       id: this.deps.uuid(),
       sessionId,
@@ -299,16 +308,29 @@ export class Workspace {
   /**
    * Types the agent's start or resume line into a fresh shell; the shell reads it when ready.
    * Saved ids come from a file anyone could have edited, so one the shell could read as more
-   * than an id is refused (logged) and the agent starts afresh; unknown agents are not started.
+   * than an id is refused (logged). A conversation the core no longer finds for this project
+   * (deleted, or of another folder) is not resumed either: the agent would only exit with an
+   * error, so it starts afresh (logged). Returns the id that was typed, if any.
    */
-  private launchAgent(sessionId: string, kind: string, agentSessionId: string | undefined): void {
-    const launch = agentLaunchLine(kind, agentSessionId);
-    if (!launch) return;
+  private async launchAgent(sessionId: string, kind: AgentKind, storedId: string | undefined, projectPath: string): Promise<string | undefined> {
+    const launch = agentLaunchLine(kind, storedId)!;
+    let resumed = launch.refusedId === undefined ? storedId : undefined;
     if (launch.refusedId !== undefined) {
       const shown = JSON.stringify(launch.refusedId.slice(0, 200));
       this.deps.log(`refused the saved ${kind} session id ${shown}: not safe to type, starting ${kind} afresh`);
+    } else if (resumed !== undefined) {
+      const verdict = await checkConversation(this.deps.invoke, kind, projectPath, resumed);
+      if (verdict === null) {
+        // The id was resumable when it was saved; a failed check is no reason to drop it.
+        this.deps.log(`could not check the saved ${kind} conversation ${resumed}: resuming it anyway`);
+      } else if (!verdict.resumable) {
+        this.deps.log(`the saved ${kind} conversation ${resumed} cannot be resumed (${verdict.reason}): starting ${kind} afresh`);
+        resumed = undefined;
+      }
     }
-    this.deps.invoke("write_session", { id: sessionId, data: `${launch.line}\r` }).catch(() => {});
+    const line = resumed === undefined ? kind : launch.line;
+    this.deps.invoke("write_session", { id: sessionId, data: `${line}\r` }).catch(() => {});
+    return resumed;
   }
 
   private async createSession(): Promise<string> {

@@ -1,0 +1,45 @@
+// Reads the core's answers about agents. Every field is checked: a reply of another shape
+// counts as no answer, and an id is only ever taken when it is safe to type.
+import { isAgentKind, isSafeAgentId, type AgentKind } from "./agentKinds";
+
+/** An agent process, told apart from a later one that reuses its pid by its start time. */
+export interface AgentProcess {
+  kind: AgentKind;
+  pid: number;
+  startTime: number;
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
+const isCount = (value: unknown): value is number => typeof value === "number" && Number.isInteger(value) && value >= 0;
+
+/**
+ * The agent in a terminal's foreground from `get_session_agent`: null when none runs there,
+ * undefined when the reply says nothing either way.
+ */
+export function runningAgent(reply: unknown): AgentProcess | null | undefined {
+  if (!isObject(reply) || !("agent" in reply)) return undefined;
+  const { agent } = reply;
+  if (agent === null) return null;
+  if (!isObject(agent) || !isAgentKind(agent.kind) || !isCount(agent.pid) || !isCount(agent.start_time)) return undefined;
+  return { kind: agent.kind, pid: agent.pid, startTime: agent.start_time };
+}
+
+export function sameProcess(a: AgentProcess | null, b: AgentProcess): boolean {
+  return a !== null && a.kind === b.kind && a.pid === b.pid && a.startTime === b.startTime;
+}
+
+/** The session id of a Claude process's own record (`get_claude_process_session`), if any. */
+export function claudeProcessSessionId(reply: unknown): string | null {
+  return isObject(reply) && isSafeAgentId(reply.session_id) ? reply.session_id : null;
+}
+
+/** The safe session ids of a list of records (Codex threads, Gemini chats, …), in the core's order. */
+export function sessionIdsOf(reply: unknown): string[] {
+  if (!Array.isArray(reply)) return [];
+  return reply.flatMap((record: unknown) => (isObject(record) && isSafeAgentId(record.session_id) ? [record.session_id] : []));
+}
+
+/** The id of a history lookup that answers one id (`get_claude_latest_session_after`). */
+export function latestSessionId(reply: unknown): string | null {
+  return isSafeAgentId(reply) ? reply : null;
+}
