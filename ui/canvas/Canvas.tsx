@@ -1,5 +1,6 @@
 import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
 import FileWindow from "../files/FileWindow";
+import type { AgentState } from "../agents/agentState";
 import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
 import type { WorkspaceState } from "../workspace/types";
@@ -16,6 +17,8 @@ interface CanvasProps {
   onTyping: (id: string) => void;
   /** Terminal sessions that need the user, by session id. */
   attention: ReadonlyMap<string, Attention>;
+  /** Agent states, by window id. */
+  agentStates?: ReadonlyMap<string, AgentState>;
 }
 
 interface PanGesture {
@@ -34,7 +37,7 @@ function isInsideWindow(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(".terminal-window") !== null;
 }
 
-export default function Canvas({ canvasRef, state, workspace, onCommand, onTyping, attention }: CanvasProps) {
+export default function Canvas({ canvasRef, state, workspace, onCommand, onTyping, attention, agentStates }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
   // Two quick pans end in two clicks the page counts as a double-click; only still presses open a terminal.
   const lastPressPanned = useRef(false);
@@ -118,6 +121,7 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, onTypin
               onCommand={onCommand}
               onTyping={onTyping}
               attention={attention.get(win.sessionId) ?? null}
+              agentState={agentStates?.get(win.id) ?? null}
             />
           ) : (
             <FileWindow key={win.id} win={win} active={win.id === activeId} {...frameProps} />
