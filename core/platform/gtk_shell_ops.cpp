@@ -1,17 +1,23 @@
 #include "platform/gtk_shell_ops.h"
 
 #include "base/json_text.h"
+#include "platform/desktop_notifications.h"
 #include "platform/gtk_clipboard.h"
 #include "platform/gtk_global_shortcuts.h"
 #include "platform/gtk_link_opener.h"
 
 namespace orvane {
 
-ShellOps::ShellOps(GlobalShortcuts& shortcuts) : shortcuts_(shortcuts) {}
+ShellOps::ShellOps(GlobalShortcuts& shortcuts, EventSink& events) : shortcuts_(shortcuts), events_(events) {}
+ShellOps::~ShellOps() = default;
 
 void ShellOps::handle(const std::string& op, const Json& message, Done done) {
     if (op == "selection.read") {
         read_selection(message, std::move(done));
+        return;
+    }
+    if (op == "notify.show" || op == "notify.close") {
+        notify(op, message, std::move(done));
         return;
     }
     done(handle_now(op, message));
@@ -29,6 +35,39 @@ Reply ShellOps::handle_now(const std::string& op, const Json& message) {
     if (op == "selection.write") return write_selection(message);
     if (op.rfind("shortcut.", 0) == 0) return shortcuts_.handle(op, message);
     return Reply::fail("unknown shell message: " + op);
+}
+
+// The service answers later; the reply goes to the page then. Failures are plain messages.
+void ShellOps::notify(const std::string& op, const Json& message, Done done) {
+    const auto text = [&](const char* name) -> const Json* {
+        const auto it = message.is_object() ? message.find(name) : message.end();
+        return it != message.end() && it->is_string() ? &*it : nullptr;
+    };
+    const Json* key = text("key");
+    if (key == nullptr) {
+        done(Reply::fail(op + " needs \"key\": the window's id"));
+        return;
+    }
+    if (!notifications_) {
+        notifications_ = std::make_unique<DesktopNotifications>([this](const std::string& k) { notification_clicked(k); });
+    }
+    if (op == "notify.close") {
+        notifications_->close(key->get<std::string>(), std::move(done));
+        return;
+    }
+    const Json* title = text("title");
+    const Json* body = text("body");
+    if (title == nullptr || (body == nullptr && message.contains("body"))) {
+        done(Reply::fail(op + " needs \"title\" and \"body\" as text"));
+        return;
+    }
+    notifications_->show(key->get<std::string>(), title->get<std::string>(),
+                         body != nullptr ? body->get<std::string>() : std::string(), std::move(done));
+}
+
+void ShellOps::notification_clicked(const std::string& key) {
+    if (window_ != nullptr) gtk_window_present(window_);
+    events_.emit(kNotificationClicked, Json{{"key", key}}.dump());
 }
 
 void ShellOps::start_window_drag() {

@@ -52,7 +52,7 @@ struct WindowShell::State {
     GlobalShortcuts shortcuts;
     // Made up front: the global shortcuts, started before the window, emit through it.
     EventChannel events;
-    ShellOps ops{shortcuts};
+    ShellOps ops{shortcuts, events};
     PageBridge bridge{events, ops};
     PageRecovery recovery{events, kAppPageUri};
     std::unique_ptr<MainWindow> window;

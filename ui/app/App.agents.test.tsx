@@ -75,18 +75,24 @@ it("tracks agents from typed lines, marks windows that need the user, and stops 
   expect(lookups()).toEqual([{ cwd: "/w/app", minTsMs: expect.any(Number), limit: 50 }]);
   expect(windows.get("old")!.win.resumeSessionId).toBe("t-2");
 
-  // Output and a bell from the window that is not active.
-  const dots = () => [...host.querySelectorAll(".session-row")].map((row) => row.querySelector(".attention-dot")?.className ?? "");
+  // Output and a bell from the agent's window, which is not active: its row shows the agent's state.
+  const marks = () =>
+    [...host.querySelectorAll(".session-row")].map((row) => row.querySelector(".attention-dot, .agent-badge")?.className ?? "");
   await act(async () => bridge.dataHandler!({ payload: { id: "session-1", data: "working" } }));
   await act(async () => bridge.dataHandler!({ payload: { id: "session-2", data: "$ " } }));
-  expect(dots()).toEqual(["attention-dot output", ""]);
+  expect(marks()).toEqual(["agent-badge agent-working", ""]);
   await act(async () => bridge.dataHandler!({ payload: { id: "session-1", data: "\x1b]0;title\x07" } }));
-  expect(dots()).toEqual(["attention-dot output", ""]);
+  expect(marks()).toEqual(["agent-badge agent-working", ""]);
+  expect(host.querySelector(".needs-you-counter")).toBeNull();
   await act(async () => bridge.dataHandler!({ payload: { id: "session-1", data: "\x07" } }));
-  expect(dots()).toEqual(["attention-dot bell", ""]);
+  expect(marks()).toEqual(["agent-badge agent-needs-you", ""]);
+  expect(windows.get("old")!.agentState).toBe("needs you");
   expect(windows.get("old")!.attention).toBe("bell");
-  await act(async () => host.querySelector<HTMLElement>(".session-row")!.click());
-  expect(dots()).toEqual(["", ""]);
+  expect(host.querySelector(".needs-you-counter")?.textContent).toBe("1 needs you");
+  // The counter brings the waiting window forward; it still waits for an answer.
+  await act(async () => host.querySelector<HTMLElement>(".needs-you-counter")!.click());
+  expect(windows.get("old")!.active).toBe(true);
+  expect(marks()).toEqual(["agent-badge agent-needs-you", ""]);
   expect(windows.get("old")!.attention).toBeNull();
 
   act(() => root.unmount());

@@ -13,6 +13,8 @@ import Canvas from "../canvas/Canvas";
 import TopBar from "./TopBar";
 import { measureVisibleArea } from "../canvas/measureArea";
 import { useAttention } from "./useAttention";
+import { useAgentStates } from "./useAgentStates";
+import { needsYouCount, nextNeedingWindow } from "../agents/needsYou";
 import { useShortcuts } from "./useShortcuts";
 import { canvasCentre } from "../canvas/view";
 import ZoomControl from "../canvas/ZoomControl";
@@ -60,11 +62,18 @@ export default function App() {
     if (area) revealWindow(workspace, id, area);
     else workspace.focusWindow(id);
   };
+  const agents = useAgentStates(workspace, state, () => measureVisibleArea(canvasRef.current, sidebarOpen), showSession);
+  const showNextNeedsYou = () => {
+    const { windows, activeId } = workspace.getState();
+    const next = nextNeedingWindow(windows, agents.states, activeId);
+    if (next) showSession(next);
+  };
   useShortcuts({
     fit,
     nextWindow: inView((area) => stepWindow(workspace, 1, area)),
     previousWindow: inView((area) => stepWindow(workspace, -1, area)),
     newTerminal: inView((area) => void spawnTerminalInView(workspace, area)),
+    nextNeedsYou: showNextNeedsYou,
     activeId: () => workspace.getState().activeId,
   });
 
@@ -75,7 +84,7 @@ export default function App() {
         projectPath={state.projectPath}
         onProjectPathChange={workspace.setProjectPath}
         onOpenFile={openFile}
-        sessions={sessionItems(state.windows, state.activeId, attention)}
+        sessions={sessionItems(state.windows, state.activeId, attention, agents.states)}
         onFocusSession={showSession}
         onRenameSession={workspace.renameWindow}
         open={sidebarOpen}
@@ -85,6 +94,10 @@ export default function App() {
       <TopBar
         onNewTerminal={() => void workspace.spawnTerminalCascaded()}
         onTidy={tidy}
+        needsYou={needsYouCount(agents.states)}
+        onNextNeedsYou={showNextNeedsYou}
+        notificationsOn={agents.notificationsOn}
+        onNotificationsChange={agents.setNotificationsOn}
         right={<VoiceControls state={voice.state} model={voice.model} />}
       />
       <ZoomControl view={state.view} onChange={workspace.setView} onFit={fit} />
@@ -93,8 +106,12 @@ export default function App() {
         canvasRef={canvasRef}
         state={state}
         workspace={workspace}
-        onCommand={tracker.handleTypedCommand}
+        onCommand={(id, line) => {
+          tracker.handleTypedCommand(id, line);
+          agents.noteInput(id);
+        }}
         attention={attention}
+        agentStates={agents.states}
       />
     </div>
   );

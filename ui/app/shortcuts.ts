@@ -1,7 +1,15 @@
 // The page's own keys. All are Ctrl+Shift chords, which a shell has no use for, so they are
 // taken before the terminal sees them; every other key goes on as before.
 
-export type Shortcut = "copy" | "paste" | "find" | "fit" | "nextWindow" | "previousWindow" | "newTerminal";
+export type Shortcut =
+  | "copy"
+  | "paste"
+  | "find"
+  | "fit"
+  | "nextWindow"
+  | "previousWindow"
+  | "newTerminal"
+  | "nextNeedsYou";
 
 interface KeyChord {
   key: string;
@@ -22,6 +30,8 @@ const KEYS: readonly { shortcut: Shortcut; codes: string[]; keys: string[] }[] =
   { shortcut: "nextWindow", codes: ["BracketRight"], keys: ["]", "}"] },
   { shortcut: "previousWindow", codes: ["BracketLeft"], keys: ["[", "{"] },
   { shortcut: "newTerminal", codes: ["Enter", "NumpadEnter"], keys: ["Enter"] },
+  // The next window whose agent waits for the user.
+  { shortcut: "nextNeedsYou", codes: ["KeyU"], keys: ["u", "U"] },
 ];
 
 export function shortcutOf(event: KeyChord): Shortcut | null {

@@ -23,7 +23,7 @@ function Harness() {
 
 beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-  actions = { fit: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), activeId: () => "w1" };
+  actions = { fit: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), nextNeedsYou: vi.fn(), activeId: () => "w1" };
   Object.values(terminal).forEach((f) => f.mockReset());
   unregister = registerTerminalControls("w1", terminal);
   container = document.createElement("div");
@@ -58,6 +58,7 @@ describe("page shortcuts on the keyboard", () => {
     ["find", chord("F", "KeyF"), () => terminal.find],
     ["fit", chord(")", "Digit0"), () => actions.fit],
     ["next window", chord("}", "BracketRight"), () => actions.nextWindow],
+    ["next window that needs you", chord("U", "KeyU"), () => actions.nextNeedsYou],
     ["previous window", chord("{", "BracketLeft"), () => actions.previousWindow],
     ["new terminal", chord("Enter", "Enter"), () => actions.newTerminal],
   ])("%s is taken before the terminal hears it", (_name, init, action) => {

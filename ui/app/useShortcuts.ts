@@ -15,6 +15,7 @@ export interface ShortcutActions {
   nextWindow: () => void;
   previousWindow: () => void;
   newTerminal: () => void;
+  nextNeedsYou: () => void;
   /** The active window's id, whose terminal copy, paste and find act on. */
   activeId: () => string | null;
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
 import FileWindow from "../files/FileWindow";
+import type { AgentState } from "../agents/agentState";
 import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
 import type { WorkspaceState } from "../workspace/types";
@@ -14,6 +15,8 @@ interface CanvasProps {
   onCommand: (id: string, line: string) => void;
   /** Terminal sessions that need the user, by session id. */
   attention: ReadonlyMap<string, Attention>;
+  /** Agent states, by window id. */
+  agentStates?: ReadonlyMap<string, AgentState>;
 }
 
 interface PanGesture {
@@ -32,7 +35,7 @@ function isInsideWindow(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(".terminal-window") !== null;
 }
 
-export default function Canvas({ canvasRef, state, workspace, onCommand, attention }: CanvasProps) {
+export default function Canvas({ canvasRef, state, workspace, onCommand, attention, agentStates }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
   // Two quick pans end in two clicks the page counts as a double-click; only still presses open a terminal.
   const lastPressPanned = useRef(false);
@@ -115,6 +118,7 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
               onRename={workspace.renameWindow}
               onCommand={onCommand}
               attention={attention.get(win.sessionId) ?? null}
+              agentState={agentStates?.get(win.id) ?? null}
             />
           ) : (
             <FileWindow key={win.id} win={win} active={win.id === activeId} {...frameProps} />

@@ -1,3 +1,4 @@
+import AgentBadge from "../agents/AgentBadge";
 import AttentionDot from "../terminal/AttentionDot";
 import type { SessionItem } from "./sessionItems";
 
@@ -28,7 +29,11 @@ export default function SessionsList({ sessions, onFocus, onRename }: SessionsLi
               onDoubleClick={() => askRename(item)}
             >
               <span className="session-index">{index + 1}.</span>
-              {item.attention && <AttentionDot attention={item.attention} />}
+              {item.agentState ? (
+                <AgentBadge state={item.agentState} />
+              ) : (
+                item.attention && <AttentionDot attention={item.attention} />
+              )}
               <span className="session-name">{item.name}</span>
             </div>
           ))

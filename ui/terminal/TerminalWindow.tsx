@@ -15,6 +15,8 @@ import { readSelection, writeSelection, type SelectionName } from "../bridge/sel
 import { createEmulator } from "./emulator";
 import { emulatorContainer } from "./emulatorHost";
 import { isAgentKind } from "../agents/agentKinds";
+import AgentBadge from "../agents/AgentBadge";
+import type { AgentState } from "../agents/agentState";
 import type { Attention } from "./attention";
 import AttentionDot from "./AttentionDot";
 import FindBar from "./FindBar";
@@ -35,6 +37,8 @@ export interface TerminalWindowProps extends CanvasWindowProps<TerminalRecord> {
   onCommand: (id: string, commandLine: string) => void;
   /** Whether the window rang the bell or printed while it was not the active one. */
   attention?: Attention | null;
+  /** The agent's state, when an agent runs in the window; it takes the attention mark's place. */
+  agentState?: AgentState | null;
 }
 
 function nextTurn(action: () => void): void {
@@ -203,10 +207,20 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       scale={props.scale}
       active={active}
       minimumSize={TERMINAL_MIN_SIZE}
-      kindClass={!active && props.attention ? `attention-${props.attention}` : undefined}
+      kindClass={
+        props.agentState
+          ? `agent-outline-${props.agentState.replace(" ", "-")}`
+          : !active && props.attention
+            ? `attention-${props.attention}`
+            : undefined
+      }
       header={
         <div className="terminal-heading">
-          {props.attention && <AttentionDot attention={props.attention} />}
+          {props.agentState ? (
+            <AgentBadge state={props.agentState} />
+          ) : (
+            props.attention && <AttentionDot attention={props.attention} />
+          )}
           <span className="terminal-title" title="Double-click to rename" onDoubleClick={onTitleDoubleClick}>
             {win.name}
           </span>

@@ -34,11 +34,27 @@ function lastRestart(chunk: string): number {
   return -1;
 }
 
+/** The most of one OSC payload kept; the rest of a longer one is skipped, not stored. */
+export const OSC_PAYLOAD_LIMIT = 4096;
+
 export class BellScanner {
   private state: State = "ground";
+  /** The OSC payload so far, when OSC payloads are wanted. */
+  private osc = "";
+  /** Where the open OSC payload starts in the current chunk. */
+  private oscFrom = 0;
+
+  /** `onOsc` gets each complete OSC payload (cut to OSC_PAYLOAD_LIMIT), e.g. "9;text". */
+  constructor(private readonly onOsc?: (payload: string) => void) {}
 
   /** Feeds one chunk; true when it rings the bell at least once. */
   scan(chunk: string): boolean {
+    if (this.onOsc) {
+      this.oscFrom = 0;
+      const rang = this.run(chunk, 0);
+      if (this.state === "osc") this.keepOsc(chunk, chunk.length);
+      return rang;
+    }
     if (!chunk.includes(BEL)) {
       // Without a BEL only the state at the end matters.
       const restart = lastRestart(chunk);
@@ -58,7 +74,7 @@ export class BellScanner {
     let at = from;
     while (at < chunk.length) {
       if (this.state === "escape") {
-        this.state = afterEscape(chunk[at]);
+        this.enter(afterEscape(chunk[at]), at + 1);
         at += 1;
         continue;
       }
@@ -69,13 +85,37 @@ export class BellScanner {
       at = found.index + 1;
       const char = found[0];
       const code = char.charCodeAt(0);
+      // BEL, ST, ESC or any C1 control ends an OSC as the emulator ends it; CAN and SUB drop it.
+      if (this.state === "osc" && this.onOsc) {
+        this.keepOsc(chunk, found.index);
+        const payload = this.osc;
+        this.osc = "";
+        if (char !== "\x18" && char !== "\x1a") this.onOsc(payload);
+      }
       if (char === ESC) this.state = "escape";
-      else if (isC1(code)) this.state = afterC1(code);
+      else if (isC1(code)) this.enter(afterC1(code), at);
       else if (char === "\x18" || char === "\x1a") this.state = "ground"; // CAN and SUB cancel a sequence
       else if (this.state === "ground") rang = true; // BEL
       else if (this.state === "osc" || this.state === "csi") this.state = "ground"; // BEL ends an OSC; a final byte a CSI
     }
     return rang;
+  }
+
+  /** Moves to `state`; an OSC's payload starts at `from`. */
+  private enter(state: State, from: number): void {
+    this.state = state;
+    if (state === "osc") {
+      this.osc = "";
+      this.oscFrom = from;
+    }
+  }
+
+  /** Adds the open payload's text up to `end` in this chunk, within the limit. */
+  private keepOsc(chunk: string, end: number): void {
+    if (!this.onOsc) return;
+    const room = OSC_PAYLOAD_LIMIT - this.osc.length;
+    if (room > 0 && end > this.oscFrom) this.osc += chunk.slice(this.oscFrom, Math.min(end, this.oscFrom + room));
+    this.oscFrom = end;
   }
 }
 

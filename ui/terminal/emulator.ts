@@ -5,6 +5,7 @@ import { FitAddon } from "@xterm/addon-fit";
 import { SearchAddon } from "@xterm/addon-search";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { postShellMessage } from "../bridge/transport";
+import { swallowNotificationEscapes } from "./notificationEscapes";
 
 export const EMULATOR_OPTIONS: ITerminalOptions = {
   // Emoji come last, from a colour emoji font: the monospace fonts have none, and without one
@@ -56,5 +57,6 @@ export function createEmulator(): Emulator {
   term.loadAddon(fit);
   term.loadAddon(new WebLinksAddon((_event, url) => openLinkInBrowser(url)));
   term.loadAddon(search);
+  swallowNotificationEscapes(term);
   return { term, fit, search };
 }
