@@ -240,6 +240,22 @@ describe("Claude", () => {
     expect(t.asked("get_claude_latest_session_after")).toEqual([]);
   });
 
+  it("hands each pass's Claude record to whoever shows the agent's state, per window", async () => {
+    const t = setup();
+    const heard: [string, string | null][] = [];
+    const stop = t.tracker.onClaudeRecord((id, record) => heard.push([id, record?.status ?? null]));
+    t.run("w1", "claude", 40);
+    await t.tick();
+    t.world.claudeRecords.set("40/400", C1);
+    await t.tick();
+    stop();
+    await t.tick();
+    expect(heard).toEqual([
+      ["w1", null],
+      ["w1", "idle"],
+    ]);
+  });
+
   it("/clear switches the saved id once the new conversation is resumable", async () => {
     const t = setup();
     t.run("w1", "claude", 40);

@@ -5,8 +5,10 @@
 // dependencies.
 import type { Invoke, TerminalRecord, WindowPatch, WindowRecord } from "../workspace/types";
 import { isAgentKind, type AgentKind } from "./agentKinds";
+import type { ClaudeProcessSession } from "./agentState";
 import { checkConversation } from "./conversationCheck";
 import {
+  claudeProcessRecord,
   claudeProcessSessionId,
   latestSessionId,
   runningAgent,
@@ -63,8 +65,17 @@ export class AgentTracker {
   private resumed = new Map<string, { kind: AgentKind; id: string }>();
   /** A pass is waiting for the core; ticks meanwhile are skipped so passes never overlap. */
   private polling = false;
+  private claudeRecordListener: ((windowId: string, record: ClaudeProcessSession | null) => void) | null = null;
 
   constructor(private readonly deps: AgentTrackerDeps) {}
+
+  /** Hears Claude's record of each watched Claude process at every pass; returns the remover. */
+  onClaudeRecord(listener: (windowId: string, record: ClaudeProcessSession | null) => void): () => void {
+    this.claudeRecordListener = listener;
+    return () => {
+      if (this.claudeRecordListener === listener) this.claudeRecordListener = null;
+    };
+  }
 
   /** Installs the periodic pass; the returned function removes it. */
   start(): () => void {
@@ -168,6 +179,8 @@ export class AgentTracker {
     if (watch.process) {
       const { pid, startTime } = watch.process;
       const record = await this.deps.invoke("get_claude_process_session", { pid, startTime }).catch(() => null);
+      // The record also says whether Claude is busy or waiting; whoever shows that hears of it.
+      this.claudeRecordListener?.(win.id, claudeProcessRecord(record));
       const id = claudeProcessSessionId(record);
       if (id !== null || watch.saved !== null) return id;
     } else if (!watch.processUnknown) {

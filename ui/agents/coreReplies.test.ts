@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { claudeProcessSessionId, latestSessionId, runningAgent, sameProcess, sessionIdsOf } from "./coreReplies";
+import { claudeProcessRecord, claudeProcessSessionId, latestSessionId, runningAgent, sameProcess, sessionIdsOf } from "./coreReplies";
 
 describe("runningAgent", () => {
   const reply = (agent: unknown) => ({ pgid: 4100, processes: [], agent });
@@ -29,6 +29,17 @@ describe("ids in replies", () => {
     ["null", null, null],
   ])("claudeProcessSessionId of %s", (_, answer, id) => {
     expect(claudeProcessSessionId(answer)).toBe(id);
+  });
+
+  it.each([
+    ["a record", { session_id: "c-1", cwd: "/p", status: "busy", updated_at: 5 }, { session_id: "c-1", cwd: "/p", status: "busy", updated_at: 5 }],
+    ["no cwd", { session_id: "c-1", status: "waiting", updated_at: "5" }, { session_id: "c-1", cwd: "", status: "waiting", updated_at: "5" }],
+    ["no status", { session_id: "c-1", cwd: "/p", updated_at: 5 }, null],
+    ["no update time", { session_id: "c-1", cwd: "/p", status: "idle" }, null],
+    ["an unsafe id", { session_id: "$(x)", status: "idle", updated_at: 5 }, null],
+    ["null", null, null],
+  ])("claudeProcessRecord of %s", (_, answer, record) => {
+    expect(claudeProcessRecord(answer)).toEqual(record);
   });
 
   it.each([

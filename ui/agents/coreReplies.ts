@@ -1,6 +1,7 @@
 // Reads the core's answers about agents. Every field is checked: a reply of another shape
 // counts as no answer, and an id is only ever taken when it is safe to type.
 import { isAgentKind, isSafeAgentId, type AgentKind } from "./agentKinds";
+import type { ClaudeProcessSession } from "./agentState";
 
 /** An agent process, told apart from a later one that reuses its pid by its start time. */
 export interface AgentProcess {
@@ -31,6 +32,14 @@ export function sameProcess(a: AgentProcess | null, b: AgentProcess): boolean {
 /** The session id of a Claude process's own record (`get_claude_process_session`), if any. */
 export function claudeProcessSessionId(reply: unknown): string | null {
   return isObject(reply) && isSafeAgentId(reply.session_id) ? reply.session_id : null;
+}
+
+/** Claude's record of a process as the page uses it, or null when the reply is not one. */
+export function claudeProcessRecord(reply: unknown): ClaudeProcessSession | null {
+  if (!isObject(reply) || !isSafeAgentId(reply.session_id) || typeof reply.status !== "string") return null;
+  const updated = reply.updated_at;
+  if (typeof updated !== "number" && typeof updated !== "string") return null;
+  return { session_id: reply.session_id, cwd: typeof reply.cwd === "string" ? reply.cwd : "", status: reply.status, updated_at: updated };
 }
 
 /** The safe session ids of a list of records (Codex threads, Gemini chats, …), in the core's order. */

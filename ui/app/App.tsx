@@ -63,6 +63,8 @@ export default function App() {
     else workspace.focusWindow(id);
   };
   const agents = useAgentStates(workspace, state, () => measureVisibleArea(canvasRef.current, sidebarOpen), showSession);
+  const { noteClaudeRecord } = agents;
+  useEffect(() => tracker.onClaudeRecord(noteClaudeRecord), [tracker, noteClaudeRecord]);
   const showNextNeedsYou = () => {
     const { windows, activeId } = workspace.getState();
     const next = nextNeedingWindow(windows, agents.states, activeId);

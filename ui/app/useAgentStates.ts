@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { isAgentKind } from "../agents/agentKinds";
-import { AgentStates, type AgentState } from "../agents/agentState";
+import { AgentStates, type AgentState, type ClaudeProcessSession } from "../agents/agentState";
 import { notificationContent, shouldNotify } from "../agents/notificationPolicy";
 import { loadNotificationsEnabled, saveNotificationsEnabled } from "../agents/notificationSetting";
 import { closeNotification, onNotificationClicked, showNotification } from "../bridge/notifications";
@@ -15,6 +15,8 @@ export interface AgentStatesView {
   states: ReadonlyMap<string, AgentState>;
   /** The user typed into the window. */
   noteInput: (windowId: string) => void;
+  /** Claude's record of the window's process, as agent tracking reads it. */
+  noteClaudeRecord: (windowId: string, record: ClaudeProcessSession | null) => void;
   notificationsOn: boolean;
   setNotificationsOn: (on: boolean) => void;
 }
@@ -129,5 +131,15 @@ export function useAgentStates(
     setOn(on);
   };
   const states = useSyncExternalStore(store.subscribe, store.getSnapshot);
-  return { states, noteInput: (id) => store.note(id, { kind: "input" }), notificationsOn, setNotificationsOn };
+  // Stable, so that whoever passes records on subscribes once.
+  const [noteClaudeRecord] = useState(
+    () => (id: string, record: ClaudeProcessSession | null) => store.note(id, { kind: "claude", record }),
+  );
+  return {
+    states,
+    noteInput: (id) => store.note(id, { kind: "input" }),
+    noteClaudeRecord,
+    notificationsOn,
+    setNotificationsOn,
+  };
 }
