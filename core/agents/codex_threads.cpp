@@ -12,6 +12,7 @@
 
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
+#include "agents/codex_state.h"
 #include "base/text.h"
 #include "platform/directory_entries.h"
 #include "platform/paths.h"
@@ -93,19 +94,26 @@ Json thread_record(std::string id, int64_t created_at, std::string cwd) {
     return thread;
 }
 
-// The query on a read-only connection of its own, closed before the reply: the agent owns the
-// file and may be writing it; a lock held longer than the busy timeout fails the call.
-Reply query_threads(const std::string& database_path, const std::string& cwd, int64_t min_ts_ms, uint64_t limit) {
+// A read-only connection of its own, closed after the query: the agent owns the file and may be
+// writing it; a lock held longer than the busy timeout fails the call.
+Result<Database> open_read_only(const std::string& database_path) {
     // Opening a named pipe would block; only a regular file can be a database.
     struct stat st;
-    if (::stat(database_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Reply::fail(sqlite3_errstr(SQLITE_CANTOPEN));
+    if (::stat(database_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return Result<Database>::fail(sqlite3_errstr(SQLITE_CANTOPEN));
+    }
     sqlite3* opened = nullptr;
     const int open_status = sqlite3_open_v2(database_path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
-    const Database db(opened);
-    if (open_status != SQLITE_OK) {
-        return Reply::fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(open_status));
-    }
+    Database db(opened);
+    if (open_status != SQLITE_OK) return Result<Database>::fail(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(open_status));
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    return Result<Database>::ok(std::move(db));
+}
+
+Reply query_threads(const std::string& database_path, const std::string& cwd, int64_t min_ts_ms, uint64_t limit) {
+    Result<Database> opened = open_read_only(database_path);
+    if (!opened) return Reply::fail(opened.error());
+    const Database db = std::move(*opened);
 
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v2(db.get(), kThreadsQuery, -1, &prepared, nullptr) != SQLITE_OK) {
@@ -133,17 +141,44 @@ Reply query_threads(const std::string& database_path, const std::string& cwd, in
     return Reply::ok(std::move(threads));
 }
 
+
+// The newest state database under HOME's .codex folder; nothing when there is none.
+Result<std::optional<std::string>> state_database() {
+    using R = Result<std::optional<std::string>>;
+    const Result<std::string> home = home_dir();
+    if (!home) return R::fail(home.error());
+    const std::string dir = join_path(*home, ".codex");
+    if (!has_metadata(dir)) return R::ok(std::nullopt);
+    return newest_state_database(dir);
+}
+
 }  // namespace
 
 Reply get_codex_threads_after(const std::string& cwd, int64_t min_ts_ms, std::optional<uint64_t> limit) {
-    const Result<std::string> home = home_dir();
-    if (!home) return Reply::fail(home.error());
-    const std::string dir = join_path(*home, ".codex");
-    if (!has_metadata(dir)) return Reply::ok(Json::array());
-    const Result<std::optional<std::string>> database = newest_state_database(dir);
+    const Result<std::optional<std::string>> database = state_database();
     if (!database) return Reply::fail(database.error());
     if (!*database) return Reply::ok(Json::array());
     return query_threads(**database, cwd, min_ts_ms, limit.value_or(kDefaultLimit));
+}
+
+Result<std::optional<std::string>> codex_thread_cwd(const std::string& id) {
+    using R = Result<std::optional<std::string>>;
+    const R database = state_database();
+    if (!database || !*database) return database;
+    Result<Database> db = open_read_only(**database);
+    if (!db) return R::fail(db.error());
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db->get(), "SELECT cwd FROM threads WHERE id = ?1", -1, &prepared, nullptr) != SQLITE_OK) {
+        return R::fail(sqlite3_errmsg(db->get()));
+    }
+    const Statement statement(prepared);
+    sqlite3_bind_text(prepared, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+    const int step = sqlite3_step(prepared);
+    if (step == SQLITE_DONE) return R::ok(std::nullopt);
+    if (step != SQLITE_ROW) return R::fail(sqlite3_errmsg(db->get()));
+    Result<std::string> cwd = text_column(prepared, 0);
+    if (!cwd) return R::fail(cwd.error());
+    return R::ok(std::move(*cwd));
 }
 
 }  // namespace orvane

@@ -82,4 +82,18 @@ uint16_t ArgReader::cell_count(const char* key) const {
     refuse(key, "expected an integer from 0 to 65535, got " + v->dump());
 }
 
+int64_t ArgReader::integer_in(const char* key, int64_t low, int64_t high) const {
+    const Json* v = find(key);
+    if (v == nullptr) refuse(key, "command " + std::string(command_) + " missing required key " + key);
+    const std::string range = "expected an integer from " + std::to_string(low) + " to " + std::to_string(high);
+    if (v->is_number_unsigned()) {
+        const auto n = v->get<uint64_t>();
+        if (high >= 0 && n <= static_cast<uint64_t>(high) && static_cast<int64_t>(n) >= low) return static_cast<int64_t>(n);
+    } else if (v->is_number_integer()) {
+        const auto n = v->get<int64_t>();
+        if (n >= low && n <= high) return n;
+    }
+    refuse(key, range + ", got " + v->dump());
+}
+
 }  // namespace orvane

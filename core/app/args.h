@@ -29,6 +29,7 @@ public:
     std::optional<uint64_t> count(const char* key) const;             // missing or null: not given
     int64_t timestamp(const char* key) const;                         // missing or null: refused
     uint16_t cell_count(const char* key) const;                       // missing or null: refused
+    int64_t integer_in(const char* key, int64_t low, int64_t high) const;  // missing or null: refused
 
 private:
     const Json* find(const char* key) const;

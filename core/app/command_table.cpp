@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -10,6 +11,7 @@
 #include "app/log_frontend.h"
 #include "files/file_commands.h"
 #include "hotkey/fn_hotkey.h"
+#include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
 #include "storage/canvas_state.h"
 
@@ -78,6 +80,26 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto project = a.path("projectPath");
              return get_gemini_latest_session_after(project, a.timestamp("minTsMs"));
          }}},
+        {"get_gemini_sessions_after", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto project = a.path("projectPath");
+             auto min_ts = a.timestamp("minTsMs");
+             return get_gemini_sessions_after(project, min_ts, a.count("limit"));
+         }}},
+        {"get_claude_process_session", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto pid = a.integer_in("pid", 1, std::numeric_limits<int32_t>::max());
+             auto start_time = a.integer_in("startTime", 0, std::numeric_limits<int64_t>::max());
+             return get_claude_process_session(pid, static_cast<uint64_t>(start_time));
+         }}},
+        {"check_agent_conversation", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto kind = a.text("kind");
+             auto project = a.path("projectPath");
+             return check_agent_conversation(kind, project, a.text("sessionId"));
+         }}},
+        {"get_session_agent", {kAnyWorker,
+         [](CoreServices& s, const ArgReader& a) { return get_session_agent(s.sessions, a.text("id")); }}},
         {"create_session", {kMain,
          [](CoreServices& s, const ArgReader& a) {
              auto shell = a.optional_path("shell");

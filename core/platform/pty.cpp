@@ -194,6 +194,12 @@ PtyMaster::~PtyMaster() {
 
 std::optional<std::string> PtyMaster::resize(TerminalSize size) { return set_size(fd_->get(), size); }
 
+std::optional<pid_t> PtyMaster::foreground_group() const {
+    const pid_t group = ::tcgetpgrp(fd_->get());
+    if (group <= 0) return std::nullopt;
+    return group;
+}
+
 PtyWriter PtyMaster::make_writer(PtyInputPump& pump) const { return PtyWriter(std::make_shared<PtyInput>(fd_), pump); }
 
 Result<PtyReader> PtyMaster::make_reader(const ChildProcess& child) const {

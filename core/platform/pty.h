@@ -83,6 +83,9 @@ public:
 
     // Sets rows and columns as given, pixel sizes 0; the system error text when refused.
     std::optional<std::string> resize(TerminalSize size);
+    // The process group in the terminal's foreground (tcgetpgrp), or nothing when it has none,
+    // as when its shell has exited.
+    std::optional<pid_t> foreground_group() const;
     // The input stream; what the terminal does not take at once is left to `pump`.
     PtyWriter make_writer(PtyInputPump& pump) const;
     // The reader is the caller's own descriptor; `child` is reaped by it when it exits by itself.

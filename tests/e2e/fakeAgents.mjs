@@ -1,10 +1,12 @@
 // The fake agents of ./fake_agents, copied into a fresh folder that a test puts first on PATH.
-import { chmodSync, copyFileSync, mkdtempSync, readdirSync } from "node:fs";
+import { chmodSync, copyFileSync, cpSync, mkdtempSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-const sources = path.join(path.dirname(fileURLToPath(import.meta.url)), "fake_agents");
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sources = path.join(here, "fake_agents");
+const lifelikeSources = path.join(here, "lifelike_agents");
 
 /** Writes `claude`, `codex` and `gemini` (and their shared helpers) into a new folder; returns it. */
 export function writeFakeAgents() {
@@ -13,6 +15,17 @@ export function writeFakeAgents() {
     copyFileSync(path.join(sources, name), path.join(bin, name));
     chmodSync(path.join(bin, name), 0o755);
   }
+  return bin;
+}
+
+/**
+ * Writes the lifelike `claude`, `codex` (a node launcher with a native child) and `gemini`, which
+ * behave as the real programs do where the app can go wrong and record every byte they read in
+ * ~/agent-input/KIND-PID, into a new folder; returns it.
+ */
+export function writeLifelikeAgents() {
+  const bin = mkdtempSync(path.join(tmpdir(), "orvane-lifelike-agents-"));
+  cpSync(lifelikeSources, bin, { recursive: true });
   return bin;
 }
 
