@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "platform/process_table.h"
+#include "platform/posix/process_table.h"
 #include "sessions/session_state.h"
 #include "timing.h"
 

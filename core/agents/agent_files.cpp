@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/system_error.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/system_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace orvane {
 namespace {

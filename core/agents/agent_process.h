@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/process_table.h"
+#include "platform/posix/process_table.h"
 
 namespace orvane {
 

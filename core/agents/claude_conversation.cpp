@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "agents/conversation_checks.h"
-#include "platform/paths.h"
+#include "platform/posix/paths.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include "agents/agent_files.h"
 #include "agents/record_json.h"
 #include "agents/session_id.h"
-#include "platform/paths.h"
+#include "platform/posix/paths.h"
 
 namespace orvane {
 namespace {

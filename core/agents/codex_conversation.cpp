@@ -5,8 +5,8 @@
 #include "agents/agent_files.h"
 #include "agents/codex_state.h"
 #include "agents/conversation_checks.h"
-#include "platform/directory_entries.h"
-#include "platform/paths.h"
+#include "platform/posix/directory_entries.h"
+#include "platform/posix/paths.h"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "agents/agent_files.h"
 #include "agents/record_json.h"
 #include "base/text.h"
-#include "platform/paths.h"
+#include "platform/posix/paths.h"
 
 namespace orvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/result.h"
+#include "platform/posix/result.h"
 
 namespace orvane {
 

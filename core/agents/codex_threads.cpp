@@ -14,9 +14,9 @@
 #include "agents/agent_files.h"
 #include "agents/codex_state.h"
 #include "base/text.h"
-#include "platform/directory_entries.h"
-#include "platform/paths.h"
-#include "platform/system_error.h"
+#include "platform/posix/directory_entries.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json.h"
-#include "platform/result.h"
+#include "platform/posix/result.h"
 
 namespace orvane {
 

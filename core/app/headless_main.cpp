@@ -11,7 +11,7 @@
 #include "app/start_request.h"
 #include "base/json_text.h"
 #include "base/log.h"
-#include "platform/descriptor_limit.h"
+#include "platform/posix/descriptor_limit.h"
 #include "sessions/session_state.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
-#include "platform/descriptor_limit.h"
-#include "platform/gtk_window_shell.h"
+#include "platform/posix/descriptor_limit.h"
+#include "platform/gtk/window_shell.h"
 #include "sessions/session_commands.h"
 #include "sessions/session_state.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "files/file_commands.h"
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 

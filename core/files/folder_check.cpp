@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "base/text.h"
-#include "platform/system_error.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 

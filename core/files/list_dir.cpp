@@ -12,8 +12,8 @@
 #include "base/text.h"
 #include "files/file_commands.h"
 #include "files/name_order.h"
-#include "platform/directory_entries.h"
-#include "platform/system_error.h"
+#include "platform/posix/directory_entries.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/system_error.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/system_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace orvane {
 namespace {

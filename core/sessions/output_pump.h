@@ -2,7 +2,7 @@
 #include <string>
 
 #include "base/event_sink.h"
-#include "platform/pty.h"
+#include "platform/posix/pty.h"
 
 namespace orvane {
 

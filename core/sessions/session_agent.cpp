@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "agents/agent_process.h"
-#include "platform/process_table.h"
+#include "platform/posix/process_table.h"
 #include "sessions/session_state.h"
 
 namespace orvane {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/log.h"
-#include "platform/pty.h"
-#include "platform/random.h"
+#include "platform/posix/pty.h"
+#include "platform/posix/random.h"
 #include "sessions/output_pump.h"
 #include "sessions/session_state.h"
 #include "sessions/shell_launch.h"

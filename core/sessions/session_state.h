@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/pty.h"
+#include "platform/posix/pty.h"
 #include "sessions/breakable_lock.h"
 
 namespace orvane {

@@ -11,8 +11,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/directory_entries.h"
-#include "platform/system_error.h"
+#include "platform/posix/directory_entries.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "base/log.h"
-#include "platform/directory_entries.h"
-#include "platform/paths.h"
-#include "platform/system_error.h"
+#include "platform/posix/directory_entries.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/system_error.h"
 #include "storage/canvas_state.h"
 #include "storage/replace_file.h"
 #include "storage/state_fields.h"

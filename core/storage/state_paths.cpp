@@ -5,8 +5,8 @@
 #include <cerrno>
 
 #include "blake3.h"
-#include "platform/paths.h"
-#include "platform/system_error.h"
+#include "platform/posix/paths.h"
+#include "platform/posix/system_error.h"
 
 namespace orvane {
 namespace {

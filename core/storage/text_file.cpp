@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "platform/system_error.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/system_error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace orvane {
 namespace {

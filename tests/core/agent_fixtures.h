@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "base/reply.h"
-#include "platform/directory_entries.h"
+#include "platform/posix/directory_entries.h"
 #include "temp_home.h"
 
 namespace orvane::fs_testing {

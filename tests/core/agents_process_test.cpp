@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "agents/agent_process.h"
-#include "platform/process_table.h"
+#include "platform/posix/process_table.h"
 
 namespace orvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "agent_fixtures.h"
 #include "agents/agent_commands.h"
 #include "agents/agent_files.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace orvane {
 namespace {

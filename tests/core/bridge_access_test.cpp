@@ -1,9 +1,9 @@
-#include "platform/bridge_access.h"
+#include "platform/shell/bridge_access.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/app_origin.h"
-#include "platform/navigation_rules.h"
+#include "platform/shell/app_origin.h"
+#include "platform/shell/navigation_rules.h"
 
 namespace orvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/descriptor_limit.h"
+#include "platform/posix/descriptor_limit.h"
 #include "session_drivers.h"
 
 namespace orvane::testing {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop_notifications.h"
+#include "platform/dbus/desktop_notifications.h"
 
 extern char** environ;
 

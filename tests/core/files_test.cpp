@@ -10,7 +10,7 @@
 
 #include "files/file_commands.h"
 #include "files/preview_read.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "headless_child.h"
 #include "temp_home.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/asset_lookup.h"
-#include "platform/link_policy.h"
+#include "platform/shell/asset_lookup.h"
+#include "platform/shell/link_policy.h"
 
 namespace orvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <future>
 #include <sstream>
 
-#include "platform/pty.h"
+#include "platform/posix/pty.h"
 #include "process_probe.h"
 
 namespace orvane {

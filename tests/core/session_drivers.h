@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "app/command_table.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "process_probe.h"
 #include "sessions/session_state.h"
 

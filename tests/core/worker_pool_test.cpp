@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/gtk_worker_pool.h"
+#include "platform/gtk/worker_pool.h"
 
 using namespace orvane;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hotkey/accelerator.h"
-#include "platform/x11_shortcuts.h"
+#include "platform/x11/shortcuts.h"
 #include "xvfb_display.h"
 
 namespace orvane {

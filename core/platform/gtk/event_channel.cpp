@@ -1,0 +1,117 @@
+#include "platform/gtk/event_channel.h"
+
+#include "base/json.h"
+#include "platform/gtk/reply_text.h"
+
+namespace orvane {
+namespace {
+
+// Batches stay at about this size. The page takes a batch's events one by one as its
+// terminals have room, so a batch need not fit anywhere whole; this only bounds what the
+// page holds while it waits.
+constexpr size_t kBatchBytes = 256 << 10;
+// Producers wait while this much is queued, so a flood of output cannot grow memory
+// without bound; the shell then simply blocks on its terminal, as with any terminal.
+constexpr size_t kQueueLimitBytes = 4 << 20;
+// A pull with nothing to carry is answered empty after this long, so the page asks again:
+// replies need a page message newer than the web view's script-context idle time.
+constexpr guint kLongestPullSeconds = 3;
+
+}  // namespace
+
+EventChannel::~EventChannel() {
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    drained_.notify_all();
+    if (pull_ != nullptr) answer_with("[]");
+}
+
+std::optional<std::string> EventChannel::emit(std::string_view name, std::string payload_json) {
+    std::string entry;
+    entry.reserve(name.size() + payload_json.size() + 8);
+    entry += '[';
+    entry += Json(std::string(name)).dump();
+    entry += ',';
+    entry += payload_json;
+    entry += ']';
+
+    std::unique_lock lock(mutex_);
+    if (closed_) return "the page is gone";
+    // Never wait on the main thread: it is the one that drains the queue.
+    if (g_main_context_is_owner(g_main_context_default()) == FALSE) {
+        drained_.wait(lock, [this] { return closed_ || queued_bytes_ < kQueueLimitBytes; });
+        if (closed_) return "the page is gone";
+    }
+    queued_bytes_ += entry.size();
+    queue_.push_back(std::move(entry));
+    if (!scheduled_) {
+        scheduled_ = true;
+        g_idle_add(&EventChannel::on_idle, this);
+    }
+    return std::nullopt;
+}
+
+void EventChannel::pull(WebKitScriptMessageReply* reply) {
+    if (pull_ != nullptr) answer_with("[]");
+    pull_ = webkit_script_message_reply_ref(reply);
+    answer_pull();
+    if (pull_ != nullptr) pull_timeout_ = g_timeout_add_seconds(kLongestPullSeconds, &EventChannel::on_pull_waited, this);
+}
+
+gboolean EventChannel::on_pull_waited(gpointer self) {
+    auto* channel = static_cast<EventChannel*>(self);
+    channel->pull_timeout_ = 0;
+    if (channel->pull_ != nullptr) channel->answer_with("[]");
+    return G_SOURCE_REMOVE;
+}
+
+void EventChannel::discard_pending() {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.clear();
+        queued_bytes_ = 0;
+    }
+    drained_.notify_all();
+    if (pull_ != nullptr) answer_with("[]");
+}
+
+gboolean EventChannel::on_idle(gpointer self) {
+    auto* channel = static_cast<EventChannel*>(self);
+    {
+        std::lock_guard lock(channel->mutex_);
+        channel->scheduled_ = false;
+    }
+    channel->answer_pull();
+    return G_SOURCE_REMOVE;
+}
+
+void EventChannel::answer_pull() {
+    if (pull_ == nullptr) return;
+    std::string batch = "[";
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) return;
+        while (!queue_.empty() && batch.size() < kBatchBytes) {
+            if (batch.size() > 1) batch.push_back(',');
+            batch.append(queue_.front());
+            queued_bytes_ -= queue_.front().size();
+            queue_.pop_front();
+        }
+    }
+    drained_.notify_all();
+    batch.push_back(']');
+
+    answer_with(batch.c_str());
+}
+
+void EventChannel::answer_with(const char* batch) {
+    reply_with_text(pull_, batch);
+    webkit_script_message_reply_unref(pull_);
+    pull_ = nullptr;
+    if (pull_timeout_ != 0) g_source_remove(pull_timeout_);
+    pull_timeout_ = 0;
+}
+
+}  // namespace orvane

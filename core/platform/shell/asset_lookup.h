@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+#include "platform/shell/embedded_assets.h"
+
+namespace orvane {
+
+// The embedded file for a request path ("/" means the entry page), or nullptr.
+// Only exact names of embedded files match: no directory walking, no decoding tricks.
+const EmbeddedAsset* find_asset(std::string_view request_path);
+
+// Content type by file extension, for what the page bundle holds.
+const char* mime_type_for(std::string_view path);
+
+}  // namespace orvane
