@@ -41,6 +41,9 @@ Json window_agent(AgentKind kind, const ProcessStat& stat) {
     members.emplace_back("kind", agent_kind_name(kind));
     members.emplace_back("pid", stat.pid);
     members.emplace_back("start_time", stat.start_time);
+    // When the agent started, for lookups of records it made since (its chat, its thread).
+    const std::optional<int64_t> started = process_start_ms(stat.start_time);
+    members.emplace_back("started_at_ms", started ? Json(*started) : Json(nullptr));
     return agent;
 }
 

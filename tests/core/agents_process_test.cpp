@@ -2,6 +2,8 @@
 // and the foreground group's tree of processes. Pure functions, checked over tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +47,36 @@ TEST(ProcessTable, StatLinesAreParsedAfterTheLastParenthesis) {
         EXPECT_EQ(got->state, c.expected->state) << c.what;
         EXPECT_EQ(got->start_time, c.expected->start_time) << c.what;
     }
+}
+
+TEST(ProcessTable, BootTimeIsTheBtimeLineAndAProcessStartIsCountedFromIt) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> seconds;
+    };
+    const Case cases[] = {
+        {"cpu  1 2 3\nintr 5\nbtime 1797370000\nprocesses 9\n", 1797370000},
+        {"btime 1797370000", 1797370000},
+        {"cpu 1\n", std::nullopt},
+        {"btime \n", std::nullopt},
+        {"btime 17x\n", std::nullopt},
+        {"btime -5\n", std::nullopt},
+        {"xbtime 5\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_boot_time(c.text), c.seconds) << c.text;
+    // This very process started after boot and not after now.
+    std::ifstream stat_file("/proc/self/stat");
+    std::string line;
+    std::getline(stat_file, line);
+    const std::optional<ProcessStat> self = parse_process_stat(line);
+    ASSERT_TRUE(self.has_value());
+    const std::optional<int64_t> started = process_start_ms(self->start_time);
+    ASSERT_TRUE(started.has_value());
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    EXPECT_LE(*started, now + 1000);
+    EXPECT_GT(*started, now - 3600 * 1000) << "a test process started within the hour";
 }
 
 TEST(ProcessTable, CommandLinesSplitAtNulOrAtSpacesWhenRewritten) {

@@ -1,17 +1,33 @@
-import { test } from "node:test";
+import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { fakeAgentEnv, writeFakeAgents } from "./fakeAgents.mjs";
+import { fakeAgentEnv, writeFakeAgents, writeLifelikeAgents } from "./fakeAgents.mjs";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "./page.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+
+const KINDS = ["claude", "codex", "gemini"];
 
 const BANNERS = {
   claude: /Claude Code v2\.1\.347/,
   codex: />_ OpenAI Codex \(v0\.177\.3\)/,
   gemini: /Gemini CLI v0\.61\.0/,
 };
+
+/**
+ * What each lifelike agent shows once it reads keys one at a time. Claude turns on raw mode
+ * late and shows its "> " prompt only then; keys typed before would wait in the line buffer.
+ */
+const READY = {
+  claude: /Claude Code v2\.1\.347[\s\S]*^>\s/m,
+  codex: BANNERS.codex,
+  gemini: BANNERS.gemini,
+};
+
+/** The tracker's pass is 1.5 s: an absence is only shown once a few passes went by. */
+const QUIET_PASSES_MS = 4000;
 
 async function terminalCount(driver, n) {
   return waitFor(async () => {
@@ -35,12 +51,77 @@ function savedLayout(home) {
   return { file, doc: JSON.parse(readFileSync(file, "utf8")) };
 }
 
+/** Each saved window as [terminalKind, resumeSessionId], in order. */
+function savedAgents(home) {
+  return savedLayout(home)?.doc.windows.map((w) => [w.terminalKind, w.resumeSessionId]) ?? null;
+}
+
 /** Lines of ~/agents.log written by the fake agents: [event, kind, id, directory]. */
 function agentReports(home) {
   const file = path.join(home, "agents.log");
   if (!existsSync(file)) return [];
   return readFileSync(file, "utf8").trim().split("\n").map((line) => line.split(" "));
 }
+
+/** Waits until ~/agents.log holds `count` lines of `event`; returns them. */
+function reportsOf(home, event, count) {
+  return waitFor(() => {
+    const found = agentReports(home).filter(([e]) => e === event);
+    return found.length === count ? found : null;
+  }, 20000, `${count} agents ${event}`);
+}
+
+/** What each lifelike agent process read from its terminal, from ~/agent-input/KIND-PID. */
+function agentInputs(home) {
+  const dir = path.join(home, "agent-input");
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir).map((name) => {
+    const [kind, pid] = name.split("-");
+    return { kind, pid: Number(pid), text: readFileSync(path.join(dir, name), "latin1") };
+  });
+}
+
+function inputBytes(home) {
+  return agentInputs(home).reduce((sum, { text }) => sum + text.length, 0);
+}
+
+/** Only what the test typed reached the agents: one entry per agent process that read anything. */
+function assertOnlyTyped(home, expected) {
+  const read = agentInputs(home).map(({ kind, text }) => `${kind}: ${JSON.stringify(text)}`).sort();
+  assert.deepEqual(read, expected.map(([kind, text]) => `${kind}: ${JSON.stringify(text)}`).sort());
+}
+
+/**
+ * Types a prompt into the agent of `win` as a person does: one key per read (several bytes in
+ * one read are a paste), each waited for in the agents' input records, then Enter on its own.
+ * Returns what the agent read.
+ */
+async function typePrompt(driver, win, home, text) {
+  for (const key of [...text, Key.ENTER]) {
+    const before = inputBytes(home);
+    await typeInto(driver, win, key);
+    await waitFor(() => inputBytes(home) > before, 5000, `the agent to read ${JSON.stringify(key)}`);
+  }
+  return `${text}\r`;
+}
+
+/** Checks `condition` throughout `ms`: for what must not happen while the tracker keeps polling. */
+async function holdsFor(ms, condition, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    assert.ok(await condition(), what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/** The agent label in a window's header: [text, tooltip], or null without one. */
+async function agentLabel(driver, win) {
+  const labels = await win.findElements(By.css(".terminal-agent"));
+  if (labels.length === 0) return null;
+  return [await labels[0].getText(), await labels[0].getAttribute("title")];
+}
+
+const NOT_SAVED = "conversation not saved yet";
 
 function tempProject() {
   const root = mkdtempSync(path.join(tmpdir(), "orvane-agents-"));
@@ -49,77 +130,295 @@ function tempProject() {
   return { root, project };
 }
 
-test("each agent's session id is learned, saved, and resumed in a fresh shell after a restart", async () => {
-  const bin = writeFakeAgents();
+/**
+ * Runs `body` with the lifelike agents first on PATH, one display, one home and a project
+ * folder kept across the app's restarts; `ctx.launch()` starts the app, `ctx.reopen()` starts
+ * it and opens the saved project with `n` windows.
+ */
+async function withLifelikeAgents(body) {
+  const bin = writeLifelikeAgents();
   const env = fakeAgentEnv(bin);
   const xvfb = await startXvfb();
   const home = makeHome();
   const { root, project } = tempProject();
-  const agents = ["claude", "codex", "gemini"];
-  try {
-    let app = await launchApp({ xvfb, home, env });
-    let started;
-    try {
+  const apps = [];
+  const launch = async () => {
+    const app = await launchApp({ xvfb, home, env });
+    apps.push(app);
+    return app;
+  };
+  const ctx = {
+    home,
+    project,
+    launch,
+    /** A first start: opens the project and makes `n` terminal windows. */
+    async open(n) {
+      const app = await launch();
       await openProject(app.driver, project);
       await terminalCount(app.driver, 1);
       const plus = await app.driver.findElement(By.xpath("//button[normalize-space()='+ Terminal']"));
-      await plus.click();
-      await plus.click();
-      const wins = await terminalCount(app.driver, 3);
-      for (const [i, agent] of agents.entries()) {
-        await activate(app.driver, i);
-        await waitForScreen(app.driver, wins[i], PROMPT, `a prompt in window ${i}`);
-        await typeInto(app.driver, wins[i], agent, Key.ENTER);
-        await waitForScreen(app.driver, wins[i], BANNERS[agent], `the ${agent} banner`);
-        // Codex makes its thread when the first prompt is sent.
-        if (agent === "codex") await typeInto(app.driver, wins[i], "first codex prompt", Key.ENTER);
-      }
-      started = await waitFor(() => {
-        const reports = agentReports(home).filter(([event]) => event === "started");
-        return reports.length === 3 ? Object.fromEntries(reports.map(([, kind, id]) => [kind, id])) : null;
-      }, 10000, "three agents started");
-
-      // Claude's id comes from its "/status" answer, Codex's from its database, Gemini's from its chat log.
-      const layout = await waitFor(() => {
-        const saved = savedLayout(home);
-        const ids = saved?.doc.windows.map((w) => [w.terminalKind, w.resumeSessionId]);
-        return JSON.stringify(ids) === JSON.stringify(agents.map((a) => [a, started[a]])) ? saved : null;
-      }, 20000, "the layout to hold each window's agent and id");
-      assert.equal(layout.doc.windows.length, 3);
-      const wal = readFileSync(path.join(home, ".codex", "state_5.sqlite-wal"), "latin1");
-      const main = readFileSync(path.join(home, ".codex", "state_5.sqlite"), "latin1");
-      assert.ok(wal.includes(started.codex) && !main.includes(started.codex), "the Codex thread only in the -wal file");
-      const claudeWin = (await terminalWindows(app.driver))[0];
-      const agentLabel = await claudeWin.findElement(By.css(".terminal-agent"));
-      assert.equal(await agentLabel.getText(), "claude");
-      assert.equal(await agentLabel.getAttribute("title"), started.claude);
-    } finally {
+      for (let i = 1; i < n; i++) await plus.click();
+      return { app, wins: await terminalCount(app.driver, n) };
+    },
+    async reopen(n) {
+      const app = await launch();
+      await (await waitFor(() => app.driver.findElement(By.css(".project-item")), 10000, "the saved project")).click();
+      return { app, wins: await terminalCount(app.driver, n) };
+    },
+    /** Quits the app as a person does; the home and display stay for the next start. */
+    async quit(app) {
+      apps.splice(apps.indexOf(app), 1);
       await app.close({ keepHome: true, keepXvfb: true });
-    }
-
-    app = await launchApp({ xvfb, home, env });
-    try {
-      const item = await waitFor(() => app.driver.findElement(By.css(".project-item")), 10000, "the saved project");
-      await item.click();
-      const wins = await terminalCount(app.driver, 3);
-      const resumed = await waitFor(() => {
-        const reports = agentReports(home).filter(([event]) => event === "resumed");
-        return reports.length === 3 ? reports : null;
-      }, 15000, "three agents resumed");
-      assert.deepEqual(
-        resumed.map(([, kind, id, dir]) => [kind, id, dir]).sort(),
-        agents.map((a) => [a, started[a], project]),
-      );
-      for (const [i, agent] of agents.entries()) {
-        await waitForScreen(app.driver, wins[i], new RegExp(`resumed ${agent} session`), `${agent} resumed on screen`, 20000);
-      }
-    } finally {
-      await app.close({ keepXvfb: true });
-    }
+    },
+  };
+  try {
+    await body(ctx);
   } finally {
+    for (const app of apps) await app.close({ keepHome: true, keepXvfb: true }).catch(() => {});
     xvfb.process.kill("SIGTERM");
-    for (const dir of [home, root, bin]) rmSync(dir, { recursive: true, force: true });
+    for (const dir of [home, root, bin]) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
+}
+
+/** Runs `command` in the shell of the index-th window and waits for `kind` to read keys. */
+async function startAgent(driver, wins, index, command, kind) {
+  await activate(driver, index);
+  await waitForScreen(driver, wins[index], PROMPT, `a prompt in window ${index}`);
+  await typeInto(driver, wins[index], command, Key.ENTER);
+  await waitForScreen(driver, wins[index], READY[kind], `${kind} ready in window ${index}`, 15000);
+}
+
+/** Sends a prompt to the agent of the index-th window; returns what the agent read. */
+async function prompt(driver, wins, home, index, text) {
+  await activate(driver, index);
+  return typePrompt(driver, wins[index], home, text);
+}
+
+/** The id of the Claude conversation whose transcript holds `text` (each prompt here is unique). */
+function claudeIdHolding(home, project, text) {
+  const dir = path.join(home, ".claude", "projects", project.replace(/[^A-Za-z0-9]/g, "-"));
+  const found = readdirSync(dir).filter((name) => readFileSync(path.join(dir, name), "utf8").includes(JSON.stringify(text)));
+  assert.equal(found.length, 1, `one transcript holding ${text}`);
+  return found[0].replace(/\.jsonl$/, "");
+}
+
+/** Makes an agent's conversation gone from disk, as a user's clean-up would. */
+const FORGET = {
+  claude(home, project, id) {
+    rmSync(path.join(home, ".claude", "projects", project.replace(/[^A-Za-z0-9]/g, "-"), `${id}.jsonl`));
+  },
+  codex(home, project, id) {
+    const database = path.join(home, ".codex", "state_5.sqlite");
+    const rollout = execFileSync("sqlite3", [database, `SELECT rollout_path FROM threads WHERE id = '${id}';`], { encoding: "utf8" }).trim();
+    execFileSync("sqlite3", [database, `DELETE FROM threads WHERE id = '${id}';`]);
+    rmSync(rollout);
+  },
+  gemini(home, project, id) {
+    const chats = path.join(home, ".gemini", "tmp", path.basename(project), "chats");
+    const [chat] = readdirSync(chats).filter((name) => readFileSync(path.join(chats, name), "utf8").includes(id));
+    rmSync(path.join(chats, chat));
+  },
+};
+
+describe("agent sessions, learned without typing into the agent", () => {
+  test("each agent's id is learned, saved once its first prompt made the conversation, and resumed after a restart", async () => {
+    await withLifelikeAgents(async ({ home, project, open, reopen, quit }) => {
+      const typed = [];
+      let started;
+      {
+        const { app, wins } = await open(3);
+        for (const [i, kind] of KINDS.entries()) await startAgent(app.driver, wins, i, kind, kind);
+        started = Object.fromEntries((await reportsOf(home, "started", 3)).map(([, kind, id]) => [kind, id]));
+
+        // Known by its process, but nothing to resume before a prompt: shown, not saved.
+        await waitFor(async () => {
+          const labels = await Promise.all(wins.map((w) => agentLabel(app.driver, w)));
+          return JSON.stringify(labels) === JSON.stringify(KINDS.map((k) => [k, NOT_SAVED]));
+        }, 15000, "each window labelled with its agent, not saved yet");
+        await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, undefined])), 10000,
+                      "the layout to hold each window's agent");
+        await holdsFor(QUIET_PASSES_MS, () => savedAgents(home).every(([, id]) => id === undefined), "no id saved before a prompt");
+
+        for (const [i, kind] of KINDS.entries()) typed.push([kind, await prompt(app.driver, wins, home, i, `first ${kind} prompt`)]);
+        await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, started[k]])), 20000,
+                      "the layout to hold each window's agent and id");
+        for (const [i, kind] of KINDS.entries()) assert.deepEqual(await agentLabel(app.driver, wins[i]), [kind, started[kind]]);
+        assertOnlyTyped(home, typed);
+        await quit(app);
+      }
+      {
+        const { app, wins } = await reopen(3);
+        const resumed = await reportsOf(home, "resumed", 3);
+        assert.deepEqual(resumed.map(([, kind, id, dir]) => [kind, id, dir]).sort(), KINDS.map((k) => [k, started[k], project]));
+        assert.equal(agentReports(home).filter(([event]) => event === "started").length, 3, "no agent started afresh");
+        for (const [i, kind] of KINDS.entries()) {
+          await waitForScreen(app.driver, wins[i], new RegExp(`resumed ${kind} session ${started[kind]}`), `${kind} resumed`, 20000);
+          await waitForScreen(app.driver, wins[i], READY[kind], `resumed ${kind} ready`, 15000);
+        }
+        // The resumed agents go on with their conversations, and read only what the person types.
+        for (const [i, kind] of KINDS.entries()) typed.push([kind, await prompt(app.driver, wins, home, i, `more for ${kind}`)]);
+        await holdsFor(QUIET_PASSES_MS, () => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, started[k]])),
+                       "the saved ids to stay the resumed ones");
+        assertOnlyTyped(home, typed);
+        await quit(app);
+      }
+    });
+  });
+
+  test("two Claude windows in one project get their own ids, and each is resumed in its own window", async () => {
+    await withLifelikeAgents(async ({ home, project, open, reopen, quit }) => {
+      const typed = [];
+      const idAt = new Map();  // window position → the id of its conversation
+      {
+        const { app, wins } = await open(2);
+        for (const i of [0, 1]) await startAgent(app.driver, wins, i, "claude", "claude");
+        // The second window's prompt goes first: the newest conversation is not the first window's.
+        for (const i of [1, 0]) typed.push(["claude", await prompt(app.driver, wins, home, i, `claude in window ${i}`)]);
+        const ids = [0, 1].map((i) => claudeIdHolding(home, project, `claude in window ${i}`));
+        assert.notEqual(ids[0], ids[1]);
+        await waitFor(async () => {
+          const labels = await Promise.all(wins.map((w) => agentLabel(app.driver, w)));
+          return JSON.stringify(labels) === JSON.stringify(ids.map((id) => ["claude", id]));
+        }, 20000, "each window labelled with its own conversation");
+        await waitFor(() => JSON.stringify(savedAgents(home)?.map(([, id]) => id).sort()) === JSON.stringify([...ids].sort()), 10000,
+                      "both ids saved");
+        for (const i of [0, 1]) idAt.set(JSON.stringify(await windowBox(app.driver, wins[i])), ids[i]);
+        assertOnlyTyped(home, typed);
+        await quit(app);
+      }
+      {
+        const { app, wins } = await reopen(2);
+        await reportsOf(home, "resumed", 2);
+        for (const win of wins) {
+          const id = idAt.get(JSON.stringify(await windowBox(app.driver, win)));
+          assert.ok(id, "a restored window where one was");
+          await waitForScreen(app.driver, win, new RegExp(`resumed claude session ${id}`), `${id} resumed in its window`, 20000);
+        }
+        await quit(app);
+      }
+    });
+  });
+
+  test("after Claude's /clear the id saved and resumed is the new conversation's", async () => {
+    await withLifelikeAgents(async ({ home, project, open, reopen, quit }) => {
+      const typed = [];
+      let cleared;
+      {
+        const { app, wins } = await open(1);
+        await startAgent(app.driver, wins, 0, "claude", "claude");
+        typed.push(await prompt(app.driver, wins, home, 0, "before the clear"));
+        const before = claudeIdHolding(home, project, "before the clear");
+        await waitFor(() => savedAgents(home)?.[0][1] === before, 20000, "the first conversation saved");
+
+        typed.push(await prompt(app.driver, wins, home, 0, "/clear"));
+        const sessions = path.join(home, ".claude", "sessions");
+        cleared = await waitFor(() => {
+          const [file] = readdirSync(sessions);
+          const { sessionId } = JSON.parse(readFileSync(path.join(sessions, file), "utf8"));
+          return sessionId !== before ? sessionId : null;
+        }, 10000, "Claude's record to name the new conversation");
+        typed.push(await prompt(app.driver, wins, home, 0, "after the clear"));
+        assert.equal(claudeIdHolding(home, project, "after the clear"), cleared);
+        await waitFor(() => savedAgents(home)?.[0][1] === cleared, 20000, "the new conversation saved");
+        assert.deepEqual(await agentLabel(app.driver, wins[0]), ["claude", cleared]);
+        assertOnlyTyped(home, [["claude", typed.join("")]]);
+        await quit(app);
+      }
+      {
+        const { app, wins } = await reopen(1);
+        const [[, kind, id]] = await reportsOf(home, "resumed", 1);
+        assert.deepEqual([kind, id], ["claude", cleared]);
+        await waitForScreen(app.driver, wins[0], new RegExp(`resumed claude session ${cleared}`), "the new conversation resumed", 20000);
+        await quit(app);
+      }
+    });
+  });
+
+  test("a saved conversation that is gone from disk starts the bare agent, and the log says why", async () => {
+    await withLifelikeAgents(async ({ home, project, open, reopen, quit }) => {
+      let started;
+      {
+        const { app, wins } = await open(3);
+        for (const [i, kind] of KINDS.entries()) {
+          await startAgent(app.driver, wins, i, kind, kind);
+          await prompt(app.driver, wins, home, i, `remember ${kind}`);
+        }
+        started = Object.fromEntries((await reportsOf(home, "started", 3)).map(([, kind, id]) => [kind, id]));
+        await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, started[k]])), 20000,
+                      "each conversation saved");
+        await quit(app);
+      }
+      for (const kind of KINDS) FORGET[kind](home, project, started[kind]);
+      {
+        const { app, wins } = await reopen(3);
+        const reasons = {
+          claude: "Claude Code has no transcript",
+          codex: "Codex CLI has no thread",
+          gemini: "No Gemini CLI chat",
+        };
+        for (const kind of KINDS) {
+          await app.waitForOutput(`the saved ${kind} conversation ${started[kind]} cannot be resumed (${reasons[kind]}`);
+        }
+        const fresh = await reportsOf(home, "started", 6);
+        assert.deepEqual(fresh.slice(3).map(([, kind, , dir]) => [kind, dir]).sort(), KINDS.map((k) => [k, project]));
+        assert.deepEqual(agentReports(home).filter(([event]) => event === "resumed"), [], "nothing resumed");
+        for (const [i, kind] of KINDS.entries()) await waitForScreen(app.driver, wins[i], BANNERS[kind], `${kind} started afresh`, 15000);
+        // The lost ids are not kept: the restore's save drops them.
+        await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, undefined])), 10000,
+                      "the saved layout without the lost ids");
+        await quit(app);
+      }
+    });
+  });
+
+  test("an agent started through npx, a wrapper script or an alias is recognised, and its id learned", async () => {
+    await withLifelikeAgents(async ({ home, project, open, quit }) => {
+      writeFileSync(path.join(project, "start-agent"), "#!/bin/sh\n# someone's own launcher\ncodex \"$@\"\necho launcher done\n");
+      chmodSync(path.join(project, "start-agent"), 0o755);
+      const ways = [
+        { kind: "claude", setup: null, command: "npx claude" },
+        { kind: "codex", setup: null, command: "./start-agent" },
+        { kind: "gemini", setup: "alias ask=gemini", command: "ask" },
+      ];
+      const { app, wins } = await open(ways.length);
+      const typed = [];
+      for (const [i, { kind, setup, command }] of ways.entries()) {
+        if (setup) {
+          await activate(app.driver, i);
+          await waitForScreen(app.driver, wins[i], PROMPT, `a prompt in window ${i}`);
+          await typeInto(app.driver, wins[i], setup, Key.ENTER);
+        }
+        await startAgent(app.driver, wins, i, command, kind);
+      }
+      await waitFor(async () => {
+        const labels = await Promise.all(wins.map((w) => agentLabel(app.driver, w)));
+        return JSON.stringify(labels) === JSON.stringify(ways.map(({ kind }) => [kind, NOT_SAVED]));
+      }, 15000, "each window labelled with the agent running in it");
+      for (const [i, { kind }] of ways.entries()) typed.push([kind, await prompt(app.driver, wins, home, i, `hello ${kind}`)]);
+      const started = Object.fromEntries((await reportsOf(home, "started", 3)).map(([, kind, id]) => [kind, id]));
+      await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(ways.map(({ kind }) => [kind, started[kind]])), 20000,
+                    "each id saved");
+      assertOnlyTyped(home, typed);
+      await quit(app);
+    });
+  });
+
+  test("windows running agents with no conversation yet cause no save while nothing changes", async () => {
+    await withLifelikeAgents(async ({ home, open, quit }) => {
+      const { app, wins } = await open(3);
+      for (const [i, kind] of KINDS.entries()) await startAgent(app.driver, wins, i, kind, kind);
+      await waitFor(() => JSON.stringify(savedAgents(home)) === JSON.stringify(KINDS.map((k) => [k, undefined])), 15000,
+                    "the layout to hold each window's agent");
+      const { file } = savedLayout(home);
+      const before = { mtime: statSync(file).mtimeMs, text: readFileSync(file, "utf8") };
+      // Several tracker passes, each seeing the same agents and no conversation.
+      await holdsFor(6000, () => statSync(file).mtimeMs === before.mtime, "the state file left alone");
+      assert.equal(readFileSync(file, "utf8"), before.text);
+      for (const [i, kind] of KINDS.entries()) assert.deepEqual(await agentLabel(app.driver, wins[i]), [kind, NOT_SAVED]);
+      assertOnlyTyped(home, []);
+      await quit(app);
+    });
+  });
 });
 
 test("a saved id that is unsafe to type runs nothing: the bare agent starts and the refusal is logged", async () => {

@@ -21,7 +21,8 @@ export function writeFakeAgents() {
 /**
  * Writes the lifelike `claude`, `codex` (a node launcher with a native child) and `gemini`, which
  * behave as the real programs do where the app can go wrong and record every byte they read in
- * ~/agent-input/KIND-PID, into a new folder; returns it.
+ * ~/agent-input/KIND-PID, and an `npx` that runs its argument as a child, into a new folder;
+ * returns it.
  */
 export function writeLifelikeAgents() {
   const bin = mkdtempSync(path.join(tmpdir(), "orvane-lifelike-agents-"));

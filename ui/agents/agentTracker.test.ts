@@ -207,6 +207,17 @@ describe("the agent running in the window", () => {
     expect(t.asked("get_codex_threads_after")).toEqual([["get_codex_threads_after", { cwd: "/p", minTsMs: T0 + 9000 - POLL, limit: 50 }]]);
   });
 
+  it("an agent found running late is looked up from its own start, when the core knows it", async () => {
+    const t = setup();
+    t.advanceClock(9000);
+    // Seen 9 s after it started (a busy machine): the chat it made at start still counts.
+    t.world.agents.set("s-w1", { kind: "gemini", pid: 40, start_time: 400, started_at_ms: T0 } as never);
+    await t.tick();
+    expect(t.asked("get_gemini_sessions_after")).toEqual([
+      ["get_gemini_sessions_after", { projectPath: "/p", minTsMs: T0 - 1000, limit: 50 }],
+    ]);
+  });
+
   it("a failed process query keeps the runs and their tags, and Claude falls back to its history", async () => {
     const t = setup({ get_session_agent: () => Promise.reject("gone"), get_claude_latest_session_after: () => C1 });
     t.world.resumable.add(C1);

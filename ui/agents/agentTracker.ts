@@ -18,6 +18,8 @@ import {
 } from "./coreReplies";
 import { commandAgentKind, printedSessionId } from "./outputPatterns";
 
+/** The core's start times are good to the second. */
+const START_MARGIN_MS = 1000;
 export const SESSION_POLL_MS = 1500;
 const OUTPUT_SCAN_LINES = 200;
 const LOOKUP_LIMIT = 50;
@@ -148,7 +150,14 @@ export class AgentTracker {
     }
     // Started some way no typed line showed (a wrapper, an alias, npx), or typed as another
     // agent's name: the command went by, so its output cannot be told from older output.
-    const startedAt = watch && !watch.process ? watch.startedAt : this.deps.now() - SESSION_POLL_MS;
+    // Dated from the process's own start when the core knows it (to the second, hence the
+    // margin): a pass seen late must not make the chat or thread the agent made look older.
+    const startedAt =
+      watch && !watch.process
+        ? watch.startedAt
+        : agent.startedAtMs !== undefined
+          ? Math.min(agent.startedAtMs - START_MARGIN_MS, this.deps.now() - SESSION_POLL_MS)
+          : this.deps.now() - SESSION_POLL_MS;
     const run = newWatch(agent.kind, startedAt, null, agent);
     const resumed = this.resumed.get(w.id);
     this.resumed.delete(w.id);

@@ -5,6 +5,8 @@ describe("runningAgent", () => {
   const reply = (agent: unknown) => ({ pgid: 4100, processes: [], agent });
   it.each([
     ["an agent", reply({ kind: "codex", pid: 4102, start_time: 98000 }), { kind: "codex", pid: 4102, startTime: 98000 }],
+    ["an agent with its start", reply({ kind: "gemini", pid: 7, start_time: 9, started_at_ms: 1797370000123 }), { kind: "gemini", pid: 7, startTime: 9, startedAtMs: 1797370000123 }],
+    ["an agent whose start is unknown", reply({ kind: "gemini", pid: 7, start_time: 9, started_at_ms: null }), { kind: "gemini", pid: 7, startTime: 9 }],
     ["no agent", reply(null), null],
     ["no foreground group", { pgid: null, processes: [], agent: null }, null],
     ["an unknown kind", reply({ kind: "aider", pid: 1, start_time: 2 }), undefined],

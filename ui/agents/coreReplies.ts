@@ -8,6 +8,8 @@ export interface AgentProcess {
   kind: AgentKind;
   pid: number;
   startTime: number;
+  /** When it started, ms since 1970, when the core could tell. */
+  startedAtMs?: number;
 }
 
 const isObject = (value: unknown): value is Record<string, unknown> => value !== null && typeof value === "object";
@@ -22,7 +24,9 @@ export function runningAgent(reply: unknown): AgentProcess | null | undefined {
   const { agent } = reply;
   if (agent === null) return null;
   if (!isObject(agent) || !isAgentKind(agent.kind) || !isCount(agent.pid) || !isCount(agent.start_time)) return undefined;
-  return { kind: agent.kind, pid: agent.pid, startTime: agent.start_time };
+  const found: AgentProcess = { kind: agent.kind, pid: agent.pid, startTime: agent.start_time };
+  if (isCount(agent.started_at_ms)) found.startedAtMs = agent.started_at_ms;
+  return found;
 }
 
 export function sameProcess(a: AgentProcess | null, b: AgentProcess): boolean {

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <iterator>
 
 #include "agents/agent_files.h"
 #include "platform/posix/directory_entries.h"
@@ -124,6 +127,35 @@ std::optional<std::vector<std::string>> process_arguments(pid_t pid, uint64_t st
     const Result<std::string> bytes = read_record_file("cmdline", RecordPart::head, kCommandLineBytes, dir.get());
     if (!bytes) return std::nullopt;
     return split_command_line(*bytes);
+}
+
+std::optional<int64_t> parse_boot_time(std::string_view proc_stat) {
+    constexpr std::string_view kKey = "btime ";
+    for (size_t start = 0; start < proc_stat.size();) {
+        const size_t end = std::min(proc_stat.find('\n', start), proc_stat.size());
+        const std::string_view line = proc_stat.substr(start, end - start);
+        if (line.substr(0, kKey.size()) == kKey) {
+            const std::string_view digits = line.substr(kKey.size());
+            int64_t seconds = 0;
+            const auto [last, error] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+            if (error != std::errc() || last != digits.data() + digits.size() || seconds <= 0) return std::nullopt;
+            return seconds;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<int64_t> process_start_ms(uint64_t start_time) {
+    // The boot time does not change while the system runs: read once.
+    static const std::optional<int64_t> boot_seconds = [] () -> std::optional<int64_t> {
+        std::ifstream file("/proc/stat");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        return parse_boot_time(text);
+    }();
+    const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+    if (!boot_seconds || ticks_per_second <= 0) return std::nullopt;
+    return *boot_seconds * 1000 + static_cast<int64_t>(start_time * 1000 / static_cast<uint64_t>(ticks_per_second));
 }
 
 }  // namespace orvane

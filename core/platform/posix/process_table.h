@@ -37,4 +37,11 @@ Result<std::vector<ProcessStat>> scan_processes();
 // nothing when it has exited or its pid now names another process.
 std::optional<std::vector<std::string>> process_arguments(pid_t pid, uint64_t start_time);
 
+// When a process that started `start_time` clock ticks after boot started, in ms since 1970;
+// nothing when the boot time cannot be read. Good to the second: the boot time is whole seconds.
+std::optional<int64_t> process_start_ms(uint64_t start_time);
+
+// The "btime" line's value of a /proc/stat text: the boot time in seconds since 1970.
+std::optional<int64_t> parse_boot_time(std::string_view proc_stat);
+
 }  // namespace orvane
