@@ -30,7 +30,7 @@ export default function TopBar(props: TopBarProps) {
           <button
             type="button"
             className="btn needs-you-counter"
-            title="Show the next window that needs you (Ctrl+Shift+U)"
+            title="Show the next window that needs you (Ctrl+Shift+J)"
             onClick={props.onNextNeedsYou}
           >
             {needsYou} need{needsYou === 1 ? "s" : ""} you

@@ -23,7 +23,7 @@ describe("page shortcuts", () => {
     [chord("{", "BracketLeft"), "previousWindow"],
     [chord("Enter", "Enter"), "newTerminal"],
     [chord("Enter", "NumpadEnter"), "newTerminal"],
-    [chord("U", "KeyU"), "nextNeedsYou"],
+    [chord("J", "KeyJ"), "nextNeedsYou"],
     // A layout that puts another letter on the physical C key: the code wins.
     [chord("J", "KeyC"), "copy"],
   ])("%o is %s", (event, shortcut) => {

@@ -31,7 +31,7 @@ const KEYS: readonly { shortcut: Shortcut; codes: string[]; keys: string[] }[] =
   { shortcut: "previousWindow", codes: ["BracketLeft"], keys: ["[", "{"] },
   { shortcut: "newTerminal", codes: ["Enter", "NumpadEnter"], keys: ["Enter"] },
   // The next window whose agent waits for the user.
-  { shortcut: "nextNeedsYou", codes: ["KeyU"], keys: ["u", "U"] },
+  { shortcut: "nextNeedsYou", codes: ["KeyJ"], keys: ["j", "J"] },
 ];
 
 export function shortcutOf(event: KeyChord): Shortcut | null {
