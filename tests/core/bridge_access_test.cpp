@@ -13,36 +13,48 @@ const std::string kPage = "orvane://app/index.html";
 
 TEST(BridgeAccess, AdmitsOnlyMessagesWithTheKeyWhileTheAppPageIsShown) {
     const BridgeAccess access(kKey);
+    const Json inner = {{"op", "notify.show"}, {"key", "window-7"}};  // the page's own "key" member
     struct Case {
         const char* what;
-        Json message;
+        Json posted;
         std::string shown;
         std::string refusal;
     };
     const Case cases[] = {
-        {"the app's page with its key", {{"cmd", "x"}, {"key", kKey}}, kPage, ""},
-        {"another file of the app", {{"op", "events"}, {"key", kKey}}, "orvane://app/other.html", ""},
-        {"no key", {{"cmd", "x"}}, kPage, "the message carries no key"},
-        {"a key of another kind", {{"cmd", "x"}, {"key", 5}}, kPage, "the message carries no key"},
-        {"a wrong key", {{"cmd", "x"}, {"key", "3f1c2a9e-5b7d-4c11-8e2f-0a9b8c7d6e50"}}, kPage,
+        {"the app's page with its key", {{"key", kKey}, {"message", inner}}, kPage, ""},
+        {"another file of the app", {{"key", kKey}, {"message", inner}}, "orvane://app/other.html", ""},
+        {"no key", {{"message", inner}}, kPage, "the message carries no key"},
+        {"the page's message bare", inner, kPage, "the message carries a wrong key"},
+        {"a key of another kind", {{"key", 5}, {"message", inner}}, kPage, "the message carries no key"},
+        {"a wrong key", {{"key", "3f1c2a9e-5b7d-4c11-8e2f-0a9b8c7d6e50"}, {"message", inner}}, kPage,
          "the message carries a wrong key"},
-        {"a key one character short", {{"cmd", "x"}, {"key", kKey.substr(1)}}, kPage, "the message carries a wrong key"},
-        {"an empty key", {{"cmd", "x"}, {"key", ""}}, kPage, "the message carries a wrong key"},
+        {"a key one character short", {{"key", kKey.substr(1)}, {"message", inner}}, kPage,
+         "the message carries a wrong key"},
+        {"an empty key", {{"key", ""}, {"message", inner}}, kPage, "the message carries a wrong key"},
+        {"the key without a message", {{"key", kKey}}, kPage, "the key came without a message"},
         {"not an object", Json::array({kKey}), kPage, "the message carries no key"},
-        {"the key, from a web page", {{"cmd", "x"}, {"key", kKey}}, "http://127.0.0.1:8000/index.html",
+        {"the key, from a web page", {{"key", kKey}, {"message", inner}}, "http://127.0.0.1:8000/index.html",
          "the view does not show the app's page"},
-        {"the key, from a lookalike origin", {{"cmd", "x"}, {"key", kKey}}, "orvane://app.evil/index.html",
+        {"the key, from a lookalike origin", {{"key", kKey}, {"message", inner}}, "orvane://app.evil/index.html",
          "the view does not show the app's page"},
-        {"the key, from a data URL", {{"cmd", "x"}, {"key", kKey}}, "data:text/html,hi",
+        {"the key, from a data URL", {{"key", kKey}, {"message", inner}}, "data:text/html,hi",
          "the view does not show the app's page"},
-        {"the key, with nothing shown", {{"cmd", "x"}, {"key", kKey}}, "", "the view does not show the app's page"},
+        {"the key, with nothing shown", {{"key", kKey}, {"message", inner}}, "", "the view does not show the app's page"},
     };
-    for (const Case& c : cases) EXPECT_EQ(access.refusal(c.message, c.shown), c.refusal) << c.what;
+    for (const Case& c : cases) {
+        const BridgeAccess::Admission admission = access.admit(c.posted, c.shown);
+        EXPECT_EQ(admission.refusal, c.refusal) << c.what;
+        EXPECT_EQ(admission.message.has_value(), c.refusal.empty()) << c.what;
+        // The page's message comes out whole, its own "key" member untouched.
+        if (admission.message) {
+            EXPECT_EQ(*admission.message, inner) << c.what;
+        }
+    }
 }
 
 TEST(BridgeAccess, WithoutAKeyNothingIsAdmitted) {
     const BridgeAccess access{std::string()};
-    EXPECT_EQ(access.refusal({{"cmd", "x"}, {"key", ""}}, kPage), "the bridge has no key");
+    EXPECT_EQ(access.admit({{"key", ""}, {"message", {{"cmd", "x"}}}}, kPage).refusal, "the bridge has no key");
 }
 
 TEST(BridgeAccess, RandomKeysDifferAndThePageScriptCarriesTheKeyForTheAppsTopFrameOnly) {

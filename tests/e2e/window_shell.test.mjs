@@ -86,9 +86,10 @@ test("page script sending arguments nested too deeply gets an error and the app 
            .then((text) => done({ ok: JSON.parse(text) }), (err) => done({ err: String(err && err.message || err) }));`,
         depth,
       );
-    // The message itself is one level, its arguments a second: 254 levels of arrays fit.
-    assert.deepEqual(await send(254), { ok: app.home });
-    assert.deepEqual(await send(255), { err: "message nested deeper than 256 levels" });
+    // The bridge's wrapper is one level, the message a second, its arguments a third: 253 levels
+    // of arrays fit.
+    assert.deepEqual(await send(253), { ok: app.home });
+    assert.deepEqual(await send(254), { err: "message nested deeper than 256 levels" });
     assert.deepEqual(await send(20000), { err: "message nested deeper than 256 levels" });
     // Past about 40000 levels WebKit's own messaging gives up before the shell sees anything.
     await send(100000);

@@ -73,14 +73,14 @@ std::optional<Json> PageBridge::admitted(JSCValue* value, WebKitScriptMessageRep
         return std::nullopt;
     }
     const char* shown = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    const std::string refusal = access_.refusal(*parsed.value, shown != nullptr ? shown : "");
-    if (!refusal.empty()) {
-        log_line(std::string("refused a message on ") + channel + " (" + refusal + ") while showing " +
+    BridgeAccess::Admission admission = access_.admit(*parsed.value, shown != nullptr ? shown : "");
+    if (!admission.message) {
+        log_line(std::string("refused a message on ") + channel + " (" + admission.refusal + ") while showing " +
                  (shown != nullptr ? shown : "nothing"));
         send_reply(reply, Reply::fail(kRefused));
         return std::nullopt;
     }
-    return std::move(parsed.value);
+    return std::move(admission.message);
 }
 
 gboolean PageBridge::on_command(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

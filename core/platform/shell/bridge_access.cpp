@@ -35,7 +35,8 @@ std::string BridgeAccess::page_script() const {
   if (!handlers) return;
   var command = handlers.orvane, shell = handlers.orvaneShell, key = )JS" +
            Json(key_).dump() + R"JS(;
-  function withKey(message) { return Object.assign({}, message, { key: key }); }
+  // The page's message goes inside, so none of its own members can clash with the key.
+  function withKey(message) { return { key: key, message: message }; }
   Object.defineProperty(window, "orvaneBridge", {
     value: Object.freeze({
       command: function (message) { return command.postMessage(withKey(message)); },
@@ -49,14 +50,16 @@ std::string BridgeAccess::page_script() const {
 )JS";
 }
 
-std::string BridgeAccess::refusal(const Json& message, std::string_view shown_uri) const {
-    if (!is_app_page(shown_uri)) return "the view does not show the app's page";
-    if (key_.empty()) return "the bridge has no key";
-    if (!message.is_object()) return "the message carries no key";
-    const auto key = message.find(kKeyMember);
-    if (key == message.end() || !key->is_string()) return "the message carries no key";
-    if (!same_key(key->get_ref<const std::string&>(), key_)) return "the message carries a wrong key";
-    return {};
+BridgeAccess::Admission BridgeAccess::admit(const Json& posted, std::string_view shown_uri) const {
+    if (!is_app_page(shown_uri)) return {std::nullopt, "the view does not show the app's page"};
+    if (key_.empty()) return {std::nullopt, "the bridge has no key"};
+    if (!posted.is_object()) return {std::nullopt, "the message carries no key"};
+    const auto key = posted.find(kKeyMember);
+    if (key == posted.end() || !key->is_string()) return {std::nullopt, "the message carries no key"};
+    if (!same_key(key->get_ref<const std::string&>(), key_)) return {std::nullopt, "the message carries a wrong key"};
+    const auto message = posted.find("message");
+    if (message == posted.end()) return {std::nullopt, "the key came without a message"};
+    return {*message, {}};
 }
 
 }  // namespace orvane

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,11 +19,15 @@ public:
     static BridgeAccess with_random_key();
 
     // Run at document start in the top frame of the app's page: `window.orvaneBridge` with
-    // `command(message)` and `shell(message)`, which post to the two handlers with the key.
+    // `command(message)` and `shell(message)`, which post `{key, message}` to the two handlers.
     std::string page_script() const;
-    // Empty when `message` may be handled: it carries the key and the view shows the app's page.
-    // Otherwise why not, for the log (never the key itself).
-    std::string refusal(const Json& message, std::string_view shown_uri) const;
+    // The page's message out of what was posted, when it may be handled: it carries the key and
+    // the view shows the app's page. Otherwise why not, for the log (never the key itself).
+    struct Admission {
+        std::optional<Json> message;
+        std::string refusal;
+    };
+    Admission admit(const Json& posted, std::string_view shown_uri) const;
 
 private:
     std::string key_;
