@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,29 +22,13 @@ extern char** environ;
 namespace orvane {
 namespace {
 
-// A bus with no service files, so nothing is started on demand.
-constexpr const char* kBusConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
 
 class SessionBus {
 public:
     SessionBus() {
-        config_ = std::string(::testing::TempDir()) + "orvane-notify-bus-" + std::to_string(::getpid()) + ".conf";
-        std::ofstream(config_) << kBusConfig;
         int fds[2];
         if (::pipe(fds) != 0) return;
-        const std::string config_arg = "--config-file=" + config_;
+        const std::string config_arg = std::string("--config-file=") + ORVANE_TEST_BUS_CONFIG;
         const std::string fd_arg = "--print-address=" + std::to_string(fds[1]);
         const char* argv[] = {"dbus-daemon", config_arg.c_str(), fd_arg.c_str(), "--nofork", nullptr};
         posix_spawn_file_actions_t actions;
@@ -64,13 +47,11 @@ public:
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
-        std::remove(config_.c_str());
     }
     const std::string& address() const { return address_; }
 
 private:
     pid_t pid_ = -1;
-    std::string config_;
     std::string address_;
 };
 

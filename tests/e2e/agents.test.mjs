@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fakeAgentEnv, writeFakeAgents, writeLifelikeAgents } from "./fakeAgents.mjs";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox } from "./page.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox, terminalCount } from "./page.mjs";
 
 const KINDS = ["claude", "codex", "gemini"];
 
@@ -28,13 +28,6 @@ const READY = {
 
 /** The tracker's pass is 1.5 s: an absence is only shown once a few passes went by. */
 const QUIET_PASSES_MS = 4000;
-
-async function terminalCount(driver, n) {
-  return waitFor(async () => {
-    const wins = await terminalWindows(driver);
-    return wins.length === n ? wins : null;
-  }, 15000, `${n} terminal windows`);
-}
 
 /** Makes the index-th terminal active from the sessions list (windows may cover each other's headers). */
 async function activate(driver, index) {

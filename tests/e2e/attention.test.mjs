@@ -11,7 +11,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchApp } from "./harness.mjs";
 import { startSessionBus } from "./notification_server.mjs";
-import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowTitle } from "./page.mjs";
+import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowTitle, terminalCount } from "./page.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const NO_SERVICE_LINE = "desktop notifications unavailable: no desktop notification service on the session bus";
@@ -57,13 +57,6 @@ async function startApp({ service = true } = {}) {
     },
   };
   return ctx;
-}
-
-async function terminalCount(driver, n) {
-  return waitFor(async () => {
-    const wins = await terminalWindows(driver);
-    return wins.length === n ? wins : null;
-  }, 15000, `${n} terminal windows`);
 }
 
 /** Makes the index-th terminal active from the sessions list (windows may cover each other's headers). */

@@ -1,7 +1,7 @@
 // A private session bus, and on it (when asked) a notification service that records every call
 // and can report a click: ./notification_server.c, compiled on first use.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, statSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -9,20 +9,8 @@ import { fileURLToPath } from "node:url";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const source = path.join(here, "notification_server.c");
 
-// No service files: nothing (no real notification daemon) is started on demand.
-const BUS_CONFIG = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
+// The tests' private bus: no service files, so nothing is started on demand.
+const BUS_CONFIG = path.join(here, "../tools/session-bus.conf");
 
 /** The server's binary, rebuilt when the source is newer. */
 function serverBinary(dir) {
@@ -63,9 +51,7 @@ async function until(check, timeoutMs, what) {
  */
 export async function startSessionBus() {
   const dir = mkdtempSync(path.join(tmpdir(), "orvane-bus-"));
-  const config = path.join(dir, "bus.conf");
-  writeFileSync(config, BUS_CONFIG);
-  const daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--print-address=1", "--nofork"], {
+  const daemon = spawn("dbus-daemon", [`--config-file=${BUS_CONFIG}`, "--print-address=1", "--nofork"], {
     stdio: ["ignore", "pipe", "inherit"],
   });
   let address = "";

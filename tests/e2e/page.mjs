@@ -32,6 +32,14 @@ export function terminalWindows(driver) {
   return driver.findElements(By.css(".terminal-window"));
 }
 
+/** Waits until exactly `n` terminal windows show; resolves with them. */
+export async function terminalCount(driver, n) {
+  return waitFor(async () => {
+    const wins = await terminalWindows(driver);
+    return wins.length === n ? wins : null;
+  }, 15000, `${n} terminal windows`);
+}
+
 /** Page script that finds an element of a terminal window's emulator, in the body's shadow root. */
 export const EMULATOR_PART = `(win, selector) => win.querySelector(".terminal-body").shadowRoot?.querySelector(selector) ?? null`;
 

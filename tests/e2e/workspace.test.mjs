@@ -4,16 +4,9 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox, windowTitle } from "./page.mjs";
+import { By, Key, openProject, terminalWindows, typeInto, waitFor, waitForScreen, windowBox, windowTitle, terminalCount } from "./page.mjs";
 
 const settle = () => new Promise((r) => setTimeout(r, 1200)); // past the 500 ms autosave
-
-async function terminalCount(driver, n) {
-  return waitFor(async () => {
-    const wins = await terminalWindows(driver);
-    return wins.length === n ? wins : null;
-  }, 10000, `${n} terminal windows`);
-}
 
 async function layout(driver) {
   const wins = await terminalWindows(driver);
