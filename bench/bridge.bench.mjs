@@ -13,7 +13,7 @@ async function roundTrips(xvfb) {
     const times = await app.driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       (async () => {
-        const h = window.webkit.messageHandlers.orvane;
+        const h = { postMessage: (message) => window.orvaneBridge.command(message) };
         for (let i = 0; i < 50; i++) await h.postMessage({ cmd: "set_fn_hotkey_mode", args: { mode: "off" } });
         // The page clock is coarse (1 ms), so each sample times a group of 20 calls.
         const t = [];

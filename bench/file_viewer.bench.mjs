@@ -68,7 +68,7 @@ function bridgeRead(driver, command, file, maxBytes) {
   return driver.executeAsyncScript(
     `const [cmd, path, maxBytes, done] = arguments;
      const start = performance.now();
-     window.webkit.messageHandlers.orvane.postMessage({ cmd, args: { path, maxBytes } })
+     window.orvaneBridge.command({ cmd, args: { path, maxBytes } })
        .then(() => done(performance.now() - start), (err) => done(String(err)));`,
     command,
     file,
