@@ -386,6 +386,31 @@ test("without a notification service the app logs one line and the states still 
   }
 });
 
+test("Claude's own record of its process moves the state: busy is working, waiting needs you, idle after work is done", async () => {
+  const ctx = await startApp();
+  const { driver } = ctx.app;
+  try {
+    await startTwoAgents(ctx);
+    // The user looks at the second window; the first one's Claude writes its record.
+    await waitForState(driver, 1, "idle", 8000);
+    await act(ctx, "a", "record busy");
+    await waitForState(driver, 0, "working");
+    await act(ctx, "a", "record waiting");
+    await waitForState(driver, 0, "needs you");
+    assert.equal((await view(driver)).counter, "1 needs you");
+    await act(ctx, "a", "record busy");
+    await waitForState(driver, 0, "working");
+    await act(ctx, "a", "record idle");
+    await waitForState(driver, 0, "done");
+    // The record speaks for Claude: output alone does not make it work again.
+    await act(ctx, "a", "work 2");
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.equal(await stateOf(driver, 0), "done");
+  } finally {
+    await ctx.close();
+  }
+});
+
 test("Ctrl+Shift+J brings the next waiting window forward with keyboard focus", async () => {
   const ctx = await startApp();
   const { driver } = ctx.app;
