@@ -16,7 +16,7 @@ import { useAttention } from "./useAttention";
 import { useAgentStates } from "./useAgentStates";
 import { needsYouCount, nextNeedingWindow } from "../agents/needsYou";
 import { useShortcuts } from "./useShortcuts";
-import { canvasCentre } from "../canvas/view";
+import { canvasCentre, resetZoom } from "../canvas/view";
 import ZoomControl from "../canvas/ZoomControl";
 import { useVoice } from "../voice/useVoice";
 import VoiceControls from "../voice/VoiceControls";
@@ -72,6 +72,7 @@ export default function App() {
   };
   useShortcuts({
     fit,
+    resetZoom: () => workspace.setView(resetZoom(workspace.getState().view)),
     nextWindow: inView((area) => stepWindow(workspace, 1, area)),
     previousWindow: inView((area) => stepWindow(workspace, -1, area)),
     newTerminal: inView((area) => void spawnTerminalInView(workspace, area)),
