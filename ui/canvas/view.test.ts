@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { View } from "../workspace/types";
-import { canvasCentre, panByWheel, resetZoom, stepZoom, toCanvasPoint, transformOf, zoomAboutPoint, zoomReadout } from "./view";
+import { canvasCentre, panByWheel, resetZoom, stepZoom, toCanvasPoint, transformOf, wheelIntent, zoomAboutPoint, zoomReadout } from "./view";
 
 function clicks(view: View, direction: 1 | -1, count: number): View[] {
   const seen: View[] = [];
@@ -72,6 +72,16 @@ describe("wheel", () => {
     [{ x: 5, y: 6, scale: 0.25 }, 500],
   ])("at a limit the view does not move", (view, deltaY) => {
     expect(zoomAboutPoint(view, 300, 200, deltaY)).toEqual(view);
+  });
+
+  it.each([
+    [{ ctrlKey: true, metaKey: false }, true, "zoom"],
+    [{ ctrlKey: true, metaKey: false }, false, "zoom"],
+    [{ ctrlKey: false, metaKey: true }, true, "zoom"],
+    [{ ctrlKey: false, metaKey: false }, true, "window"],
+    [{ ctrlKey: false, metaKey: false }, false, "pan"],
+  ])("%o over a window %s is %s", (mods, overWindow, intent) => {
+    expect(wheelIntent(mods, overWindow)).toBe(intent);
   });
 
   it("pans by the deltas in pixels without zooming", () => {

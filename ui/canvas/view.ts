@@ -16,6 +16,18 @@ export function zoomAboutPoint(view: View, px: number, py: number, deltaY: numbe
   return { x: px - (px - view.x) * ratio, y: py - (py - view.y) * ratio, scale };
 }
 
+export type WheelIntent = "zoom" | "pan" | "window";
+
+/**
+ * What a wheel turn does: with Ctrl (or Meta) it zooms the canvas wherever the pointer is, over
+ * a window too, since at low zoom windows cover most of it; a plain turn over a window is the
+ * window's own (terminal scrollback, file text), elsewhere it pans.
+ */
+export function wheelIntent(event: { ctrlKey: boolean; metaKey: boolean }, overWindow: boolean): WheelIntent {
+  if (event.ctrlKey || event.metaKey) return "zoom";
+  return overWindow ? "window" : "pan";
+}
+
 /** Plain wheel: pans by the deltas, taken as pixels. */
 export function panByWheel(view: View, deltaX: number, deltaY: number): View {
   return { ...view, x: view.x - deltaX, y: view.y - deltaY };
