@@ -138,4 +138,23 @@ describe("new terminal in view", () => {
     expect(visible(view, added)).toBe(true);
     for (const w of windows.slice(0, 3)) expect(overlaps(added, w)).toBe(false);
   });
+
+  it.each([
+    ["one after another", true],
+    ["asked for before the shells start", false],
+  ])("15 terminals %s are all apart, also once the area is full", async (_name, awaitEach) => {
+    const { ws } = await threeTerminals();
+    const spawns: Promise<void>[] = [];
+    for (let i = 0; i < 15; i++) {
+      const spawn = spawnTerminalInView(ws, AREA);
+      if (awaitEach) await spawn;
+      spawns.push(spawn);
+    }
+    await Promise.all(spawns);
+    const { windows } = ws.getState();
+    expect(windows).toHaveLength(18);
+    // The first three are a cascade and overlap by design; each new one overlaps nothing.
+    for (let i = 3; i < windows.length; i++)
+      for (let j = 0; j < i; j++) expect(overlaps(windows[i], windows[j]), `${i} over ${j}`).toBe(false);
+  });
 });

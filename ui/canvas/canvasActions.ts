@@ -38,8 +38,7 @@ export function stepWindow(workspace: Workspace, step: 1 | -1, area: Area): void
   revealWindow(workspace, windows[next].id, area);
 }
 
+/** A new terminal at a free spot, apart from every window, including ones still starting. */
 export function spawnTerminalInView(workspace: Workspace, area: Area): Promise<void> {
-  const { windows, view } = workspace.getState();
-  const at = freeSpot(TERMINAL_SIZE, windows, view, area);
-  return workspace.spawnTerminal(at.x, at.y);
+  return workspace.spawnTerminalPlaced((windows, view) => freeSpot(TERMINAL_SIZE, windows, view, area));
 }

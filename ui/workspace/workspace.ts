@@ -78,7 +78,15 @@ export class Workspace {
     return this.spawnTerminal(120 + 24 * k, 120 + 24 * k);
   }
 
-  async spawnTerminal(x: number, y: number): Promise<void> {
+  spawnTerminal(x: number, y: number): Promise<void> {
+    return this.spawnTerminalPlaced(() => ({ x, y }));
+  }
+
+  /**
+   * A new terminal placed by `place` once its shell is running, against the windows and view
+   * of that moment: terminals asked for in quick succession each see the ones before them.
+   */
+  async spawnTerminalPlaced(place: (windows: readonly WindowRecord[], view: View) => Point): Promise<void> {
     this.deps.log("spawning terminal...");
     let sessionId: string;
     try {
@@ -87,6 +95,7 @@ export class Workspace {
       console.error("spawn terminal failed", error);
       return;
     }
+    const { x, y } = place(this.state.windows, this.state.view);
     const record: TerminalRecord = {
       id: sessionId,
       sessionId,
