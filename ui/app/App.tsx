@@ -6,7 +6,14 @@ import Sidebar from "../sidebar/Sidebar";
 import { ensureOutputListener } from "../terminal/outputPipeline";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
-import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "../canvas/canvasActions";
+import {
+  fitAll,
+  revealOpenedWindows,
+  revealWindow,
+  spawnTerminalInView,
+  stepWindow,
+  tidyWindows,
+} from "../canvas/canvasActions";
 import { browserWorkspaceDeps } from "./browserDeps";
 import { createAppModel } from "./appModel";
 import Canvas from "../canvas/Canvas";
@@ -28,6 +35,8 @@ export default function App() {
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [pickerVisible, setPickerVisible] = useState(true);
   const canvasRef = useRef<HTMLDivElement>(null);
+  const sidebarOpenRef = useRef(sidebarOpen);
+  sidebarOpenRef.current = sidebarOpen;
 
   useEffect(() => {
     installAddLog();
@@ -40,6 +49,10 @@ export default function App() {
   const voice = useVoice();
 
   useEffect(() => tracker.start(), [tracker]);
+  useEffect(
+    () => revealOpenedWindows(workspace, () => measureVisibleArea(canvasRef.current, sidebarOpenRef.current)),
+    [workspace],
+  );
 
   // Once any project is open the picker is gone for the rest of the run.
   if (pickerVisible && state.projectPath !== "") setPickerVisible(false);

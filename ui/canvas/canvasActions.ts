@@ -28,6 +28,17 @@ export function revealWindow(workspace: Workspace, id: string, area: Area): void
   if (win) workspace.showWindow(id, bringIntoView(win, view, area));
 }
 
+/**
+ * Brings every window the user opens into view as it opens (the view moves, the window keeps
+ * its place). `area` is measured at that moment; nothing moves while there is none.
+ */
+export function revealOpenedWindows(workspace: Workspace, area: () => Area | null): () => void {
+  return workspace.onWindowOpened((id) => {
+    const now = area();
+    if (now) revealWindow(workspace, id, now);
+  });
+}
+
 /** The next (step 1) or previous (step −1) window in creation order, wrapping, made active and shown. */
 export function stepWindow(workspace: Workspace, step: 1 | -1, area: Area): void {
   const { windows, activeId } = workspace.getState();

@@ -53,6 +53,7 @@ export interface WorkspaceDeps {
 export class Workspace {
   private state: WorkspaceState = initialWorkspaceState();
   private readonly listeners = new Set<() => void>();
+  private readonly openedListeners = new Set<(id: string) => void>();
   /** Last stacking value handed out; it only grows. */
   private zCounter = 10;
   /** Set once a first terminal was spawned or a stored layout was found; never cleared. */
@@ -70,6 +71,15 @@ export class Workspace {
   subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  };
+
+  /**
+   * Told of each window the user opens (a new terminal, a file viewer, or the viewer already
+   * showing that file), after it is on the canvas; restored windows are not opened ones.
+   */
+  onWindowOpened = (listener: (id: string) => void): (() => void) => {
+    this.openedListeners.add(listener);
+    return () => this.openedListeners.delete(listener);
   };
 
   /** Button spawn: a diagonal cascade that ignores pan and zoom. */
@@ -107,6 +117,7 @@ export class Workspace {
       type: "terminal",
     };
     this.commit({ windows: [...this.state.windows, record], activeId: record.id });
+    this.opened(record.id);
   }
 
   /** Raises the window and makes it active, even when it is already in front. */
@@ -145,6 +156,7 @@ export class Workspace {
     const existing = this.state.windows.find((w) => w.type === "file" && w.path === path);
     if (existing) {
       this.focusWindow(existing.id);
+      this.opened(existing.id);
       return;
     }
     const { kind, mime } = classifyFile(path);
@@ -165,6 +177,7 @@ export class Workspace {
       fileMime: mime,
     };
     this.commit({ windows: [...this.state.windows, record], activeId: id });
+    this.opened(id);
   };
 
   setView = (view: View): void => this.commit({ view });
@@ -368,6 +381,10 @@ export class Workspace {
     this.state = { ...this.state, ...change };
     this.notify();
     this.scheduleSave();
+  }
+
+  private opened(id: string): void {
+    for (const listener of [...this.openedListeners]) listener(id);
   }
 
   private notify(): void {
