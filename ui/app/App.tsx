@@ -31,7 +31,7 @@ import VoiceControls from "../voice/VoiceControls";
 export default function App() {
   const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
   const state = useSyncExternalStore(workspace.subscribe, workspace.getState);
-  const attention = useAttention(workspace, state);
+  const { marks: attention, noteInput: noteAttentionInput } = useAttention(workspace, state);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [pickerVisible, setPickerVisible] = useState(true);
   const canvasRef = useRef<HTMLDivElement>(null);
@@ -125,6 +125,7 @@ export default function App() {
         onCommand={(id, line) => {
           tracker.handleTypedCommand(id, line);
           agents.noteInput(id);
+          noteAttentionInput(id);
         }}
         attention={attention}
         agentStates={agents.states}
