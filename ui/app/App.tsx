@@ -6,7 +6,14 @@ import Sidebar from "../sidebar/Sidebar";
 import { ensureOutputListener } from "../terminal/outputPipeline";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
-import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "../canvas/canvasActions";
+import {
+  fitAll,
+  revealOpenedWindows,
+  revealWindow,
+  spawnTerminalInView,
+  stepWindow,
+  tidyWindows,
+} from "../canvas/canvasActions";
 import { browserWorkspaceDeps } from "./browserDeps";
 import { createAppModel } from "./appModel";
 import Canvas from "../canvas/Canvas";
@@ -16,7 +23,7 @@ import { useAttention } from "./useAttention";
 import { useAgentStates } from "./useAgentStates";
 import { needsYouCount, nextNeedingWindow } from "../agents/needsYou";
 import { useShortcuts } from "./useShortcuts";
-import { canvasCentre } from "../canvas/view";
+import { canvasCentre, resetZoom } from "../canvas/view";
 import ZoomControl from "../canvas/ZoomControl";
 import { useVoice } from "../voice/useVoice";
 import VoiceControls from "../voice/VoiceControls";
@@ -24,10 +31,12 @@ import VoiceControls from "../voice/VoiceControls";
 export default function App() {
   const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
   const state = useSyncExternalStore(workspace.subscribe, workspace.getState);
-  const attention = useAttention(workspace, state);
+  const { marks: attention, noteInput: noteAttentionInput } = useAttention(workspace, state);
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [pickerVisible, setPickerVisible] = useState(true);
   const canvasRef = useRef<HTMLDivElement>(null);
+  const sidebarOpenRef = useRef(sidebarOpen);
+  sidebarOpenRef.current = sidebarOpen;
 
   useEffect(() => {
     installAddLog();
@@ -40,6 +49,10 @@ export default function App() {
   const voice = useVoice();
 
   useEffect(() => tracker.start(), [tracker]);
+  useEffect(
+    () => revealOpenedWindows(workspace, () => measureVisibleArea(canvasRef.current, sidebarOpenRef.current)),
+    [workspace],
+  );
 
   // Once any project is open the picker is gone for the rest of the run.
   if (pickerVisible && state.projectPath !== "") setPickerVisible(false);
@@ -72,6 +85,7 @@ export default function App() {
   };
   useShortcuts({
     fit,
+    resetZoom: () => workspace.setView(resetZoom(workspace.getState().view)),
     nextWindow: inView((area) => stepWindow(workspace, 1, area)),
     previousWindow: inView((area) => stepWindow(workspace, -1, area)),
     newTerminal: inView((area) => void spawnTerminalInView(workspace, area)),
@@ -111,6 +125,7 @@ export default function App() {
         onCommand={(id, line) => {
           tracker.handleTypedCommand(id, line);
           agents.noteInput(id);
+          noteAttentionInput(id);
         }}
         attention={attention}
         agentStates={agents.states}

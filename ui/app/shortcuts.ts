@@ -6,6 +6,7 @@ export type Shortcut =
   | "paste"
   | "find"
   | "fit"
+  | "resetZoom"
   | "nextWindow"
   | "previousWindow"
   | "newTerminal"
@@ -27,6 +28,7 @@ const KEYS: readonly { shortcut: Shortcut; codes: string[]; keys: string[] }[] =
   { shortcut: "paste", codes: ["KeyV"], keys: ["v", "V"] },
   { shortcut: "find", codes: ["KeyF"], keys: ["f", "F"] },
   { shortcut: "fit", codes: ["Digit0", "Numpad0"], keys: ["0", ")"] },
+  { shortcut: "resetZoom", codes: ["Digit1", "Numpad1"], keys: ["1", "!"] },
   { shortcut: "nextWindow", codes: ["BracketRight"], keys: ["]", "}"] },
   { shortcut: "previousWindow", codes: ["BracketLeft"], keys: ["[", "{"] },
   { shortcut: "newTerminal", codes: ["Enter", "NumpadEnter"], keys: ["Enter"] },

@@ -9,8 +9,15 @@ function activeSessionId({ windows, activeId }: WorkspaceState): string | null {
   return active?.type === "terminal" ? active.sessionId : null;
 }
 
+export interface AttentionMarks {
+  /** Session id → what it needs the user for. */
+  marks: ReadonlyMap<string, Attention>;
+  /** The user committed a line in the window (by window id). */
+  noteInput: (windowId: string) => void;
+}
+
 /** Which terminal sessions need the user, kept from the output as it arrives. */
-export function useAttention(workspace: Workspace, state: WorkspaceState): ReadonlyMap<string, Attention> {
+export function useAttention(workspace: Workspace, state: WorkspaceState): AttentionMarks {
   const [store] = useState(() => new AttentionStore());
 
   useEffect(
@@ -30,5 +37,10 @@ export function useAttention(workspace: Workspace, state: WorkspaceState): Reado
     store.retain(state.windows.flatMap((w) => (w.type === "terminal" ? [w.sessionId] : [])));
   }, [store, state.windows]);
 
-  return useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const marks = useSyncExternalStore(store.subscribe, store.getSnapshot);
+  const noteInput = (windowId: string) => {
+    const win = workspace.getState().windows.find((w) => w.id === windowId);
+    if (win?.type === "terminal") store.noteInput(win.sessionId);
+  };
+  return { marks, noteInput };
 }

@@ -23,7 +23,7 @@ function Harness() {
 
 beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-  actions = { fit: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), nextNeedsYou: vi.fn(), activeId: () => "w1" };
+  actions = { fit: vi.fn(), resetZoom: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), nextNeedsYou: vi.fn(), activeId: () => "w1" };
   Object.values(terminal).forEach((f) => f.mockReset());
   unregister = registerTerminalControls("w1", terminal);
   container = document.createElement("div");
@@ -57,6 +57,7 @@ describe("page shortcuts on the keyboard", () => {
     ["paste", chord("V", "KeyV"), () => terminal.paste],
     ["find", chord("F", "KeyF"), () => terminal.find],
     ["fit", chord(")", "Digit0"), () => actions.fit],
+    ["back to 100 %", chord("!", "Digit1"), () => actions.resetZoom],
     ["next window", chord("}", "BracketRight"), () => actions.nextWindow],
     ["next window that needs you", chord("J", "KeyJ"), () => actions.nextNeedsYou],
     ["previous window", chord("{", "BracketLeft"), () => actions.previousWindow],

@@ -12,6 +12,7 @@ function isTextField(target: EventTarget | null): boolean {
 
 export interface ShortcutActions {
   fit: () => void;
+  resetZoom: () => void;
   nextWindow: () => void;
   previousWindow: () => void;
   newTerminal: () => void;

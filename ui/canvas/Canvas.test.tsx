@@ -86,16 +86,40 @@ describe("canvas gestures", () => {
     expect(ws.getState().view).toEqual({ x: 80, y: 80, scale: 1 });
   });
 
-  it("wheel pans, Ctrl-wheel zooms, and wheel over a window is left to the window", () => {
+  it("wheel pans, Ctrl-wheel zooms, and a plain wheel over a window is left to the window", () => {
     expect(wheel(canvas(), { deltaX: 5, deltaY: 10 }).defaultPrevented).toBe(true);
     expect(ws.getState().view).toEqual({ x: 75, y: 70, scale: 1 });
     wheel(canvas(), { deltaY: 100, ctrlKey: true, clientX: 75, clientY: 70 });
     expect(ws.getState().view.scale).toBeCloseTo(0.8187, 4);
     expect(ws.getState().view.x).toBeCloseTo(75, 9);
     const before = ws.getState().view;
-    expect(wheel(header(), { deltaY: 100, ctrlKey: true }).defaultPrevented).toBe(false);
     expect(wheel(header(), { deltaY: 100 }).defaultPrevented).toBe(false);
     expect(ws.getState().view).toBe(before);
+  });
+
+  it.each([
+    ["Ctrl", { ctrlKey: true }],
+    ["Meta", { metaKey: true }],
+  ])("%s-wheel over a window zooms about the pointer, before the window's own handler", (_name, mods) => {
+    // The emulator takes wheel turns for itself and stops them there.
+    const own = vi.fn((event: Event) => event.stopPropagation());
+    header().addEventListener("wheel", own);
+    ws.setView({ x: 40, y: 30, scale: 1 });
+    const event = wheel(header(), { deltaY: -100, clientX: 140, clientY: 130, ...mods });
+    expect(event.defaultPrevented).toBe(true);
+    expect(own).not.toHaveBeenCalled();
+    const view = ws.getState().view;
+    expect(view.scale).toBeCloseTo(1.2214, 4);
+    // Canvas point (100, 100) stays under the pointer.
+    expect((140 - view.x) / view.scale).toBeCloseTo(100, 9);
+    expect((130 - view.y) / view.scale).toBeCloseTo(100, 9);
+  });
+
+  it("a plain wheel over a window still reaches the window", () => {
+    const own = vi.fn();
+    header().addEventListener("wheel", own);
+    wheel(header(), { deltaY: 100 });
+    expect(own).toHaveBeenCalledTimes(1);
   });
 
   it("double-click on empty canvas spawns a terminal under the pointer, but not on a window", async () => {

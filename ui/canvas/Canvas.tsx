@@ -4,7 +4,7 @@ import type { AgentState } from "../agents/agentState";
 import type { Attention } from "../terminal/attention";
 import TerminalWindow from "../terminal/TerminalWindow";
 import type { WorkspaceState } from "../workspace/types";
-import { panByWheel, toCanvasPoint, transformOf, zoomAboutPoint } from "./view";
+import { panByWheel, toCanvasPoint, transformOf, wheelIntent, zoomAboutPoint } from "./view";
 import type { Workspace } from "../workspace/workspace";
 
 interface CanvasProps {
@@ -64,23 +64,26 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
     };
   }, [workspace]);
 
-  // React's wheel listener is passive; suppressing the page's own scroll needs a native one.
+  // React's wheel listener is passive; suppressing the page's own scroll needs a native one. It
+  // listens on the way down so a Ctrl-wheel over a terminal zooms before the emulator takes it.
   useEffect(() => {
     const canvas = canvasRef.current;
     if (!canvas) return;
     const onWheel = (event: WheelEvent) => {
-      if (isInsideWindow(event.target)) return;
+      const intent = wheelIntent(event, isInsideWindow(event.target));
+      if (intent === "window") return;
       event.preventDefault();
       const view = workspace.getState().view;
-      if (event.ctrlKey || event.metaKey) {
+      if (intent === "zoom") {
+        event.stopPropagation();
         const box = canvas.getBoundingClientRect();
         workspace.setView(zoomAboutPoint(view, event.clientX - box.left, event.clientY - box.top, event.deltaY));
       } else {
         workspace.setView(panByWheel(view, event.deltaX, event.deltaY));
       }
     };
-    canvas.addEventListener("wheel", onWheel, { passive: false });
-    return () => canvas.removeEventListener("wheel", onWheel);
+    canvas.addEventListener("wheel", onWheel, { passive: false, capture: true });
+    return () => canvas.removeEventListener("wheel", onWheel, { capture: true });
   }, [canvasRef, workspace]);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {

@@ -1,5 +1,5 @@
 import type { View } from "../workspace/types";
-import { stepZoom, zoomReadout } from "./view";
+import { resetZoom, stepZoom, zoomReadout } from "./view";
 
 interface ZoomControlProps {
   view: View;
@@ -13,7 +13,9 @@ export default function ZoomControl({ view, onChange, onFit }: ZoomControlProps)
       <button type="button" className="zoom-btn" title="Zoom out" onClick={() => onChange(stepZoom(view, -1))}>
         –
       </button>
-      <span className="zoom-readout">{zoomReadout(view.scale)}</span>
+      <button type="button" className="zoom-readout" title="Back to 100 % (Ctrl+Shift+1)" onClick={() => onChange(resetZoom(view))}>
+        {zoomReadout(view.scale)}
+      </button>
       <button type="button" className="zoom-btn" title="Zoom in" onClick={() => onChange(stepZoom(view, 1))}>
         +
       </button>

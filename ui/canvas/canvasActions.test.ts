@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { fitAll, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "./canvasActions";
+import { fitAll, revealOpenedWindows, revealWindow, spawnTerminalInView, stepWindow, tidyWindows } from "./canvasActions";
+import { canvasCentre } from "./view";
 import { fakeBridge, makeWorkspace, settle } from "../workspace/fakeBridge";
 import { TIDY_GAP } from "./tidyLayout";
 import type { View } from "../workspace/types";
@@ -137,5 +138,88 @@ describe("new terminal in view", () => {
     expect(activeId).toBe(added.id);
     expect(visible(view, added)).toBe(true);
     for (const w of windows.slice(0, 3)) expect(overlaps(added, w)).toBe(false);
+  });
+
+  it.each([
+    ["one after another", true],
+    ["asked for before the shells start", false],
+  ])("15 terminals %s are all apart, also once the area is full", async (_name, awaitEach) => {
+    const { ws } = await threeTerminals();
+    const spawns: Promise<void>[] = [];
+    for (let i = 0; i < 15; i++) {
+      const spawn = spawnTerminalInView(ws, AREA);
+      if (awaitEach) await spawn;
+      spawns.push(spawn);
+    }
+    await Promise.all(spawns);
+    const { windows } = ws.getState();
+    expect(windows).toHaveLength(18);
+    // The first three are a cascade and overlap by design; each new one overlaps nothing.
+    for (let i = 3; i < windows.length; i++)
+      for (let j = 0; j < i; j++) expect(overlaps(windows[i], windows[j]), `${i} over ${j}`).toBe(false);
+  });
+});
+
+describe("opened windows come into view", () => {
+  const SCREEN = { left: 0, top: 0, width: 1400, height: 900 };
+  const openFiles = (ws: Awaited<ReturnType<typeof threeTerminals>>["ws"]) => async () => {
+    for (let i = 0; i < 6; i++) ws.openFileWindow(`/p/f${i}.txt`, canvasCentre(ws.getState().view, SCREEN));
+  };
+
+  it.each([
+    ["file viewers from the tree at 161 %", { x: 0, y: 0, scale: 1.61 }, "files"],
+    ["file viewers from the tree at 105 %", { x: -40, y: 0, scale: 1.05 }, "files"],
+    ["the top bar's terminals after a pan away", { x: -3000, y: -2000, scale: 1 }, "cascade"],
+    ["the top bar's terminals at 200 %", { x: 0, y: 0, scale: 2 }, "cascade"],
+  ] as const)("%s: each one wholly visible, where its rule put it, and active", async (_name, start, how) => {
+    const { ws } = await threeTerminals();
+    ws.setView(start);
+    const stop = revealOpenedWindows(ws, () => AREA);
+    const placed: Record<string, { x: number; y: number }> = {};
+    const unlisten = ws.onWindowOpened((id) => {
+      const w = ws.getState().windows.find((w) => w.id === id)!;
+      placed[id] = { x: w.x, y: w.y };
+    });
+    for (let i = 0; i < 6; i++) {
+      if (how === "files") await openFiles(ws)();
+      else await ws.spawnTerminalCascaded();
+      const { windows, view, activeId } = ws.getState();
+      const added = windows[windows.length - 1];
+      expect(activeId).toBe(added.id);
+      expect(visible(view, added)).toBe(true);
+      expect(view.scale).toBe(start.scale);
+    }
+    // The view moved; no window did.
+    for (const w of ws.getState().windows) if (placed[w.id]) expect({ x: w.x, y: w.y }).toEqual(placed[w.id]);
+    stop();
+    unlisten();
+  });
+
+  it("a file opened again is focused and brought into view", async () => {
+    const { ws } = await threeTerminals();
+    const stop = revealOpenedWindows(ws, () => AREA);
+    ws.openFileWindow("/p/a.txt", { x: 200, y: 200 });
+    ws.setView({ x: 5000, y: 5000, scale: 1 });
+    ws.focusWindow("session-1");
+    ws.openFileWindow("/p/a.txt", null);
+    const { windows, view, activeId } = ws.getState();
+    const file = windows.find((w) => w.type === "file")!;
+    expect(activeId).toBe(file.id);
+    expect(visible(view, file)).toBe(true);
+    stop();
+  });
+
+  it("moves nothing without a measured area, nor once stopped", async () => {
+    const { ws } = await threeTerminals();
+    const far = { x: -3000, y: -2000, scale: 1 };
+    ws.setView(far);
+    let area: Area | null = null;
+    const stop = revealOpenedWindows(ws, () => area);
+    await ws.spawnTerminalCascaded();
+    expect(ws.getState().view).toEqual(far);
+    stop();
+    area = AREA;
+    await ws.spawnTerminalCascaded();
+    expect(ws.getState().view).toEqual(far);
   });
 });

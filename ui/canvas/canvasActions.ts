@@ -28,6 +28,17 @@ export function revealWindow(workspace: Workspace, id: string, area: Area): void
   if (win) workspace.showWindow(id, bringIntoView(win, view, area));
 }
 
+/**
+ * Brings every window the user opens into view as it opens (the view moves, the window keeps
+ * its place). `area` is measured at that moment; nothing moves while there is none.
+ */
+export function revealOpenedWindows(workspace: Workspace, area: () => Area | null): () => void {
+  return workspace.onWindowOpened((id) => {
+    const now = area();
+    if (now) revealWindow(workspace, id, now);
+  });
+}
+
 /** The next (step 1) or previous (step −1) window in creation order, wrapping, made active and shown. */
 export function stepWindow(workspace: Workspace, step: 1 | -1, area: Area): void {
   const { windows, activeId } = workspace.getState();
@@ -38,8 +49,7 @@ export function stepWindow(workspace: Workspace, step: 1 | -1, area: Area): void
   revealWindow(workspace, windows[next].id, area);
 }
 
+/** A new terminal at a free spot, apart from every window, including ones still starting. */
 export function spawnTerminalInView(workspace: Workspace, area: Area): Promise<void> {
-  const { windows, view } = workspace.getState();
-  const at = freeSpot(TERMINAL_SIZE, windows, view, area);
-  return workspace.spawnTerminal(at.x, at.y);
+  return workspace.spawnTerminalPlaced((windows, view) => freeSpot(TERMINAL_SIZE, windows, view, area));
 }

@@ -160,12 +160,30 @@ describe("free spot", () => {
     for (const w of windows) expect(overlaps(placed, w)).toBe(false);
   });
 
-  it("takes the centre of the area when no free spot is left", () => {
-    const full = [win(0, -100, 2000, 2000)];
-    expect(freeSpot(size, full, HOME, SIDEBAR_OPEN)).toEqual({
-      x: 280 - 80 + (1120 - 520) / 2,
-      y: 44 - 80 + (856 - 320) / 2,
-    });
+  // The area in canvas units under HOME: x 200 … 1320, y −36 … 820.
+  it.each([
+    ["one window over the whole area: beside it, nearest the centre", [win(0, -100, 2000, 2000)]],
+    ["a 3 × 3 grid filling the area", [0, 1, 2].flatMap((r) => [0, 1, 2].map((c) => win(200 + 544 * c, -36 + 344 * r)))],
+    ["windows stacked on one place", Array.from({ length: 6 }, () => win(500, 232))],
+  ])("with no free spot in the area, a free one outside it: %s", (_name, windows) => {
+    const spot = freeSpot(size, windows, HOME, SIDEBAR_OPEN);
+    const placed = { ...spot, ...size };
+    const apart = { x: spot.x - SPOT_GAP + 1, y: spot.y - SPOT_GAP + 1, width: 520 + 2 * SPOT_GAP - 2, height: 320 + 2 * SPOT_GAP - 2 };
+    for (const w of windows) expect(overlaps(apart, w)).toBe(false);
+    expect(Number.isFinite(placed.x) && Number.isFinite(placed.y)).toBe(true);
+  });
+
+  it("picks the outside spot nearest the area's centre", () => {
+    // Filled but for room left of the area: the spot left of the big window, not far right.
+    const spot = freeSpot(size, [win(200, -2000, 1200, 4000)], HOME, SIDEBAR_OPEN);
+    expect(spot.x).toBe(200 - 520 - SPOT_GAP);
+  });
+
+  it("one after another, 15 windows in a full area never touch", () => {
+    const windows: Rect[] = [win(0, -100, 2000, 2000)];
+    for (let i = 0; i < 15; i++) windows.push({ ...freeSpot(size, windows, HOME, SIDEBAR_OPEN), ...size });
+    for (let i = 0; i < windows.length; i++)
+      for (let j = i + 1; j < windows.length; j++) expect(overlaps(windows[i], windows[j])).toBe(false);
   });
 
   it("counts in canvas units when zoomed out", () => {

@@ -11,9 +11,10 @@ interface Sized {
 
 /**
  * The first place (top to bottom, then left to right) inside the visible area where a window
- * of this size overlaps no other window; the centre of the area when there is none. Candidates
- * are the area's corner and the spots right of and below each window, which is where a free
- * place starts when there is one.
+ * of this size keeps a gap to every other window. When the area has none, the free place
+ * nearest its centre, outside it: a window never lands on another one, and the view can be
+ * moved to it. Candidates are the area's corner and the spots beside each window (right, below,
+ * and for the outside search left and above), which is where a free place starts when there is one.
  */
 export function freeSpot(size: Sized, windows: readonly Rect[], view: View, area: Area): Point {
   const visible = areaInCanvas(area, view);
@@ -21,24 +22,43 @@ export function freeSpot(size: Sized, windows: readonly Rect[], view: View, area
   const top = visible.y + SPOT_GAP;
   const right = visible.x + visible.width - SPOT_GAP;
   const bottom = visible.y + visible.height - SPOT_GAP;
-  const xs = [left, ...windows.map((w) => w.x + w.width + SPOT_GAP)].filter((x) => x >= left);
-  const ys = [top, ...windows.map((w) => w.y + w.height + SPOT_GAP)].filter((y) => y >= top);
-  const padded = windows.map((w) => ({
-    x: w.x - SPOT_GAP,
-    y: w.y - SPOT_GAP,
-    width: w.width + 2 * SPOT_GAP,
-    height: w.height + 2 * SPOT_GAP,
-  }));
-  for (const y of [...new Set(ys)].sort((a, b) => a - b)) {
+  const padded = windows.map((w) =>
+    shrink({ x: w.x - SPOT_GAP, y: w.y - SPOT_GAP, width: w.width + 2 * SPOT_GAP, height: w.height + 2 * SPOT_GAP }),
+  );
+  const free = (x: number, y: number) => !padded.some((p) => overlaps({ x, y, ...size }, p));
+  const after = (starts: number[], from: number) => sorted(starts.filter((v) => v >= from));
+
+  const xs = [left, ...windows.map((w) => w.x + w.width + SPOT_GAP)];
+  const ys = [top, ...windows.map((w) => w.y + w.height + SPOT_GAP)];
+  for (const y of after(ys, top)) {
     if (y + size.height > bottom) break;
-    for (const x of [...new Set(xs)].sort((a, b) => a - b)) {
+    for (const x of after(xs, left)) {
       if (x + size.width > right) break;
-      const spot = { x, y, ...size };
-      // Touching the padding is fine: the gap is already inside it.
-      if (!padded.some((p) => overlaps(spot, shrink(p)))) return { x, y };
+      if (free(x, y)) return { x, y };
     }
   }
-  return { x: visible.x + (visible.width - size.width) / 2, y: visible.y + (visible.height - size.height) / 2 };
+
+  const centreX = visible.x + visible.width / 2 - size.width / 2;
+  const centreY = visible.y + visible.height / 2 - size.height / 2;
+  const allXs = sorted([...xs, ...windows.map((w) => w.x - size.width - SPOT_GAP)]);
+  const allYs = sorted([...ys, ...windows.map((w) => w.y - size.height - SPOT_GAP)]);
+  // Right of every window, at the area's top, is always free.
+  let best: Point = { x: Math.max(...xs), y: top };
+  let bestDistance = Math.hypot(best.x - centreX, best.y - centreY);
+  for (const y of allYs) {
+    for (const x of allXs) {
+      const distance = Math.hypot(x - centreX, y - centreY);
+      if (distance < bestDistance && free(x, y)) {
+        best = { x, y };
+        bestDistance = distance;
+      }
+    }
+  }
+  return best;
+}
+
+function sorted(values: number[]): number[] {
+  return [...new Set(values)].sort((a, b) => a - b);
 }
 
 /** The padded box less a hair, so a spot exactly one gap away counts as free. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { View } from "../workspace/types";
-import { canvasCentre, panByWheel, stepZoom, toCanvasPoint, transformOf, zoomAboutPoint, zoomReadout } from "./view";
+import { canvasCentre, panByWheel, resetZoom, stepZoom, toCanvasPoint, transformOf, wheelIntent, zoomAboutPoint, zoomReadout } from "./view";
 
 function clicks(view: View, direction: 1 | -1, count: number): View[] {
   const seen: View[] = [];
@@ -18,12 +18,29 @@ describe("zoom buttons", () => {
     expect(steps.every((v) => v.x === 30 && v.y === 40)).toBe(true);
   });
 
-  it("23 clicks on + from 0.25 reach 2.5, keeping the 0.05 offset on the way", () => {
+  it("23 clicks on + from 0.25 stop at 100 % on the way and reach 2.5", () => {
     const steps = clicks({ x: 0, y: 0, scale: 0.25 }, 1, 24);
-    expect(steps.slice(0, 3).map((v) => zoomReadout(v.scale))).toEqual(["35%", "45%", "55%"]);
-    expect(zoomReadout(steps[21].scale)).toBe("245%");
+    expect(steps.slice(0, 10).map((v) => zoomReadout(v.scale))).toEqual([
+      "35%", "45%", "55%", "65%", "75%", "85%", "95%", "100%", "110%", "120%",
+    ]);
+    expect(steps[7].scale).toBe(1);
     expect(steps[22].scale).toBe(2.5);
     expect(steps[23].scale).toBe(2.5);
+  });
+
+  it.each([
+    [0.95, 1, 1],
+    [1.05, -1, 1],
+    [1.55, -1, 1.45],
+    [0.9, 1, 1],
+    [1, 1, 1.1],
+    [1, -1, 0.9],
+  ] as const)("from %f a step of %d gives %f", (from, direction, to) => {
+    expect(stepZoom({ x: 7, y: 8, scale: from }, direction)).toEqual({ x: 7, y: 8, scale: expect.closeTo(to, 9) });
+  });
+
+  it.each([0.25, 0.61, 1.61, 2.5])("the readout's reset from %f gives exactly 1 and keeps the pan", (scale) => {
+    expect(resetZoom({ x: -30, y: 12, scale })).toEqual({ x: -30, y: 12, scale: 1 });
   });
 
   it("one + from 2.45 gives 2.5", () => {
@@ -55,6 +72,16 @@ describe("wheel", () => {
     [{ x: 5, y: 6, scale: 0.25 }, 500],
   ])("at a limit the view does not move", (view, deltaY) => {
     expect(zoomAboutPoint(view, 300, 200, deltaY)).toEqual(view);
+  });
+
+  it.each([
+    [{ ctrlKey: true, metaKey: false }, true, "zoom"],
+    [{ ctrlKey: true, metaKey: false }, false, "zoom"],
+    [{ ctrlKey: false, metaKey: true }, true, "zoom"],
+    [{ ctrlKey: false, metaKey: false }, true, "window"],
+    [{ ctrlKey: false, metaKey: false }, false, "pan"],
+  ])("%o over a window %s is %s", (mods, overWindow, intent) => {
+    expect(wheelIntent(mods, overWindow)).toBe(intent);
   });
 
   it("pans by the deltas in pixels without zooming", () => {

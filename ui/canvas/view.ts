@@ -16,14 +16,36 @@ export function zoomAboutPoint(view: View, px: number, py: number, deltaY: numbe
   return { x: px - (px - view.x) * ratio, y: py - (py - view.y) * ratio, scale };
 }
 
+export type WheelIntent = "zoom" | "pan" | "window";
+
+/**
+ * What a wheel turn does: with Ctrl (or Meta) it zooms the canvas wherever the pointer is, over
+ * a window too, since at low zoom windows cover most of it; a plain turn over a window is the
+ * window's own (terminal scrollback, file text), elsewhere it pans.
+ */
+export function wheelIntent(event: { ctrlKey: boolean; metaKey: boolean }, overWindow: boolean): WheelIntent {
+  if (event.ctrlKey || event.metaKey) return "zoom";
+  return overWindow ? "window" : "pan";
+}
+
 /** Plain wheel: pans by the deltas, taken as pixels. */
 export function panByWheel(view: View, deltaX: number, deltaY: number): View {
   return { ...view, x: view.x - deltaX, y: view.y - deltaY };
 }
 
-/** Zoom buttons: a fixed step about canvas point (0, 0), so the pan offset stays as it is. */
+/**
+ * Zoom buttons: a fixed step about canvas point (0, 0), so the pan offset stays as it is. A step
+ * that would pass 100 % stops there: from an offset start the steps never land on it otherwise.
+ */
 export function stepZoom(view: View, direction: 1 | -1): View {
-  return { ...view, scale: clampScale(view.scale + direction * ZOOM_STEP) };
+  const scale = clampScale(view.scale + direction * ZOOM_STEP);
+  const passesOne = (view.scale - 1) * (scale - 1) < 0;
+  return { ...view, scale: passesOne ? 1 : scale };
+}
+
+/** Back to 100 %, about canvas point (0, 0) like the buttons. */
+export function resetZoom(view: View): View {
+  return { ...view, scale: 1 };
 }
 
 export function zoomReadout(scale: number): string {

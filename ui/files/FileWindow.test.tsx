@@ -165,14 +165,35 @@ describe("FileWindow loading", () => {
     expect(p.onMove).toHaveBeenLastCalledWith("f1", 60, 60);
   });
 
-  it.each([
-    ["no path", { path: "" }, "Missing file path."],
-    ["an unknown kind", { path: "/p/Makefile", fileKind: "unknown" as const, fileMime: undefined }, "Unsupported file type for preview."],
-  ])("shows %s without reading", async (_name, change, message) => {
-    await render(props({ win: { ...TS_FILE, ...change } }));
+  it("shows no path without reading", async () => {
+    await render(props({ win: { ...TS_FILE, path: "" } }));
     await flush();
-    expect(host.querySelector(".file-status.error")!.textContent).toBe(message);
+    expect(host.querySelector(".file-status.error")!.textContent).toBe("Missing file path.");
     expect(reads()).toEqual([]);
+  });
+
+  const UNKNOWN = { fileKind: "unknown" as const, fileMime: undefined };
+
+  it.each([
+    ["Makefile", "/p/Makefile", "all:\n\tcc main.c\n", "makefile"],
+    ["Dockerfile", "/p/Dockerfile", "FROM debian\nRUN true\n", "dockerfile"],
+    ["LICENSE", "/p/LICENSE", "MIT License\n", "plaintext"],
+  ])("shows a %s of unknown kind that is text as highlighted text", async (name, path, text, language) => {
+    bridge.invoke.mockResolvedValue(text);
+    await render(props({ win: { ...TS_FILE, ...UNKNOWN, name, path } }));
+    await flush();
+    expect(reads()).toEqual([["read_file_text", { path, maxBytes: 8192 }]]);
+    expect(host.querySelector(".file-status")).toBeNull();
+    expect(host.querySelector(".file-code")!.textContent).toBe(text);
+    expect(highlighter.requests.map((r) => [r.text, r.language])).toEqual([[text, language]]);
+  });
+
+  it("keeps the message for a binary file of unknown kind", async () => {
+    bridge.invoke.mockResolvedValue("\u007fELF\u0002\u0001\u0000\uFFFD");
+    await render(props({ win: { ...TS_FILE, ...UNKNOWN, name: "app", path: "/p/app" } }));
+    await flush();
+    expect(host.querySelector(".file-status.error")!.textContent).toBe("Unsupported file type for preview.");
+    expect(highlighter.requests).toEqual([]);
   });
 
   it.each([

@@ -11,7 +11,8 @@ export type FileWindowProps = CanvasWindowProps<FileRecord>;
 
 export default function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
   const content = useFileContent(win.path, win.fileKind, win.fileMime);
-  const highlighted = shouldHighlight(content.status, win.fileKind, content.text);
+  const kind = content.kind ?? win.fileKind;
+  const highlighted = shouldHighlight(content.status, kind, content.text);
   const markup = useHighlight(highlighted, content.text, win.path);
 
   return (
@@ -31,7 +32,7 @@ export default function FileWindow({ win, scale, active, onMove, onResize, onFoc
       onFocus={onFocus}
       onClose={onClose}
     >
-      <FileBody content={content} kind={win.fileKind} name={win.name} highlighted={highlighted} markup={markup} />
+      <FileBody content={content} kind={kind} name={win.name} highlighted={highlighted} markup={markup} />
     </WindowFrame>
   );
 }

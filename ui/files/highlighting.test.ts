@@ -24,11 +24,31 @@ describe("languageForPath", () => {
     ["/p/Notes.TXT", "plaintext"],
     ["/p/.env", null],
     ["/p/a.cs", null],
-    ["/p/Makefile", null],
-    ["/p/dir.ts/Makefile", null],
     ["/p/trailing.", null],
+    ["/p/Makefile", "makefile"],
+    ["/p/dir.ts/Makefile", "makefile"],
+    ["/p/rules.mk", "makefile"],
+    ["/p/Dockerfile", "dockerfile"],
+    ["/p/Containerfile", "dockerfile"],
+    ["/p/fix.diff", "diff"],
+    ["/p/fix.patch", "diff"],
+    ["/p/schema.sql", "sql"],
+    ["/p/data.csv", "plaintext"],
+    ["/p/.gitignore", "plaintext"],
+    ["/p/Gemfile.lock", "plaintext"],
+    ["/p/Cargo.lock", "toml"],
+    ["/p/nginx.conf", "ini"],
+    ["/p/build.cjs", "javascript"],
+    ["/p/vite.config.mjs", "javascript"],
+    ["/p/LICENSE", "plaintext"],
+    ["/p/dir.sql/notes", null],
   ])("%s → %s", (path, language) => {
     expect(languageForPath(path)).toBe(language);
+  });
+
+  it("names only languages the highlighter has", () => {
+    const paths = ["Makefile", "Dockerfile", "a.diff", "a.sql", "a.csv", ".gitignore", "a.lock", "Cargo.lock", "a.conf", "a.mjs", "LICENSE"];
+    for (const path of paths) expect(hljs.getLanguage(languageForPath(`/p/${path}`)!), path).toBeDefined();
   });
 
   it("takes the text after the last dot, lower-cased, and none without a dot", () => {

@@ -41,11 +41,37 @@ describe("loadFile", () => {
   it.each([
     ["no path", undefined, "text", "Missing file path."],
     ["an empty path", "", "image", "Missing file path."],
-    ["an unknown kind", "/p/Makefile", "unknown", "Unsupported file type for preview."],
   ] as const)("fails without reading for %s", async (_name, path, kind, message) => {
     const invoke = vi.fn();
     expect(await loadFile(invoke, path, kind, undefined)).toEqual({ status: "error", text: "", dataUrl: "", error: message });
     expect(invoke).not.toHaveBeenCalled();
+  });
+
+  describe("a file of unknown kind", () => {
+    const SNIFF = { path: "/p/Makefile", maxBytes: 8192 };
+    const FULL = { path: "/p/Makefile", maxBytes: TEXT_READ_LIMIT };
+    it.each([
+      ["small text is shown from the one read", ["all:\n\tmake app\n"], "all:\n\tmake app\n", [SNIFF]],
+      ["text longer than the sniff is read whole", ["x".repeat(8192), "x".repeat(9000)], "x".repeat(9000), [SNIFF, FULL]],
+    ])("%s", async (_name, replies, text, calls) => {
+      const invoke = vi.fn();
+      for (const reply of replies) invoke.mockResolvedValueOnce(reply);
+      expect(await loadFile(invoke, "/p/Makefile", "unknown", undefined)).toEqual({
+        status: "ready", text, dataUrl: "", error: "", kind: "text",
+      });
+      expect(invoke.mock.calls.map(([cmd, args]) => [cmd, args])).toEqual(calls.map((args) => ["read_file_text", args]));
+    });
+
+    it.each([
+      ["binary bytes", () => Promise.resolve("\u007fELF\u0002\u0001\u0001\u0000"), "Unsupported file type for preview."],
+      ["bytes that are not UTF-8", () => Promise.resolve("caf\uFFFD au lait"), "Unsupported file type for preview."],
+      ["a file too large to sniff", () => Promise.reject("File too large to preview (52000000 bytes)."), "Unsupported file type for preview."],
+      ["a missing file", () => Promise.reject("No such file or directory"), "No such file or directory"],
+    ])("%s: an error after one read", async (_name, reply, message) => {
+      const invoke = vi.fn(reply);
+      expect(await loadFile(invoke, "/p/Makefile", "unknown", undefined)).toEqual({ status: "error", text: "", dataUrl: "", error: message });
+      expect(invoke.mock.calls).toEqual([["read_file_text", SNIFF]]);
+    });
   });
 
   it("turns a refused read into an error state with the core's text", async () => {

@@ -2,6 +2,7 @@
 import type { FileKind, Invoke } from "../workspace/types";
 import type { LoadStatus } from "./highlightDecision";
 import { loadErrorText, MISSING_PATH, UNSUPPORTED_TYPE } from "./loadErrorText";
+import { isWholeFile, looksLikeText, SNIFF_BYTES } from "./sniffText";
 
 export const TEXT_READ_LIMIT = 2000000;
 export const MEDIA_READ_LIMIT = 25000000;
@@ -11,11 +12,35 @@ export interface FileContent {
   text: string;
   dataUrl: string;
   error: string;
+  /** Set when the read found the kind itself: a file of unknown kind that turned out to be text. */
+  kind?: FileKind;
 }
 
 export const LOADING: FileContent = { status: "loading", text: "", dataUrl: "", error: "" };
 
 const failed = (error: string): FileContent => ({ ...LOADING, status: "error", error });
+
+const TOO_LARGE = /^File too large to preview/;
+
+/**
+ * A file of unknown kind: its first bytes are read once, and if they are text the file is
+ * shown as text (read again only when those bytes were not all of it).
+ */
+async function loadUnknown(invoke: Invoke, path: string): Promise<FileContent> {
+  let head: string;
+  try {
+    head = (await invoke("read_file_text", { path, maxBytes: SNIFF_BYTES })) as string;
+  } catch (failure) {
+    // Bigger than the sniff: nothing tells it from binary.
+    const text = loadErrorText(failure);
+    return failed(TOO_LARGE.test(text) ? UNSUPPORTED_TYPE : text);
+  }
+  if (!looksLikeText(head)) return failed(UNSUPPORTED_TYPE);
+  const text = isWholeFile(head)
+    ? head
+    : ((await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string);
+  return { ...LOADING, status: "ready", text, kind: "text" };
+}
 
 /** One read of the file, settled as a ready or error state; never rejects. */
 export async function loadFile(
@@ -34,7 +59,7 @@ export async function loadFile(
       const base64 = (await invoke("read_file_base64", { path, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
     }
-    return failed(UNSUPPORTED_TYPE);
+    return await loadUnknown(invoke, path);
   } catch (failure) {
     return failed(loadErrorText(failure));
   }

@@ -72,6 +72,12 @@ export default function ProjectPicker({ invoke, onOpenProject }: ProjectPickerPr
             placeholder="/path/to/project"
             value={input}
             onChange={(event) => setInput(event.target.value)}
+            onKeyDown={(event) => {
+              // Enter while an input method composes belongs to the composition.
+              if (event.key !== "Enter" || event.nativeEvent.isComposing) return;
+              event.preventDefault();
+              openTyped(input);
+            }}
           />
           <button type="button" className="btn primary" onClick={() => openTyped(input)}>
             Open

@@ -86,6 +86,24 @@ describe("project picker", () => {
     expect($(".project-error")).toBeNull();
   });
 
+  it.each([
+    { case: "Enter on a folder that lists opens it", key: "Enter", path: "/ok", composing: false, opened: ["/ok"], error: null },
+    { case: "Enter on a missing folder shows the error", key: "Enter", path: "/missing", composing: false, opened: [], error: "Folder not found" },
+    { case: "Enter that ends an input method's composition does nothing", key: "Enter", path: "/ok", composing: true, opened: [], error: null },
+    { case: "another key does nothing", key: "a", path: "/ok", composing: false, opened: [], error: null },
+  ])("in the folder field: $case", async ({ key, path, composing, opened, error }) => {
+    const onOpen = vi.fn();
+    const bridge = fakeBridge({ list_dir: ({ path }) => (path === "/ok" ? [] : Promise.reject("No such file")) });
+    await render(<ProjectPicker invoke={bridge.invoke} onOpenProject={onOpen} />);
+    await type($(".project-input"), path);
+    await act(async () => {
+      $(".project-input")!.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, isComposing: composing }));
+      await settle();
+    });
+    expect(onOpen.mock.calls).toEqual(opened.map((p) => [p]));
+    expect($(".project-error")?.textContent ?? null).toBe(error);
+  });
+
   // The folder named on the command line goes through the same check as a typed one.
   it.each([
     { case: "a folder that lists", answer: () => "/w/proj", checked: true, opened: ["/w/proj"], input: "/w/proj", error: null },

@@ -1,12 +1,15 @@
 import { describe, expect, it, vi } from "vitest";
 import { AttentionStore } from "./attention";
 
-type Step = ["out", string, string, boolean] | ["clear", string] | ["retain", string[]];
+type Step = ["out", string, string, boolean] | ["in", string] | ["clear", string] | ["retain", string[]];
 
-function run(steps: Step[]) {
+/** Runs the steps; sessions in `typedIn` have had a line from the user first. */
+function run(steps: Step[], typedIn: string[] = ["a", "b"]) {
   const store = new AttentionStore();
+  for (const id of typedIn) store.noteInput(id);
   for (const step of steps) {
     if (step[0] === "out") store.noteOutput(step[1], step[2], step[3]);
+    else if (step[0] === "in") store.noteInput(step[1]);
     else if (step[0] === "clear") store.clear(step[1]);
     else store.retain(step[1]);
   }
@@ -36,8 +39,22 @@ describe("AttentionStore", () => {
     expect(run(steps)).toEqual(expected);
   });
 
+  // A restored shell prints its prompt, a restored agent draws itself, all while not active.
+  it.each<[string, Step[], Record<string, string>]>([
+    ["a fresh shell's prompt", [["out", "a", "user@host:~$ ", false]], {}],
+    ["an agent's start, bell and all", [["out", "a", "\x1b[2J\x1b[?1049h Claude Code\x07", false]], {}],
+    ["start-up while active, then more while not", [["out", "a", "$ ", true], ["out", "a", "late prompt", false]], {}],
+    ["output after the user's first line counts", [["out", "a", "$ ", false], ["in", "a"], ["out", "a", "done", false]], { a: "output" }],
+    ["a bell after the user's first line counts", [["in", "a"], ["out", "a", "\x07", false]], { a: "bell" }],
+    ["a line in one session starts only that one", [["in", "b"], ["out", "a", "x", false], ["out", "b", "y", false]], { b: "output" }],
+    ["a dropped session starts afresh", [["in", "a"], ["retain", []], ["out", "a", "x", false]], {}],
+  ])("before the user's first line: %s", (_, steps, expected) => {
+    expect(run(steps, [])).toEqual(expected);
+  });
+
   it("tells its subscribers only of changes, with a new snapshot each time", () => {
     const store = new AttentionStore();
+    store.noteInput("a");
     const listener = vi.fn();
     store.subscribe(listener);
     const before = store.getSnapshot();
@@ -51,8 +68,10 @@ describe("AttentionStore", () => {
 
   it("forgets a dropped session's unfinished escape sequence", () => {
     const store = new AttentionStore();
+    store.noteInput("a");
     store.noteOutput("a", "\x1b]0;unfinished", true);
     store.retain([]);
+    store.noteInput("a");
     store.noteOutput("a", "\x07", false);
     expect(store.getSnapshot().get("a")).toBe("bell");
   });

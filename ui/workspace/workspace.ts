@@ -53,6 +53,7 @@ export interface WorkspaceDeps {
 export class Workspace {
   private state: WorkspaceState = initialWorkspaceState();
   private readonly listeners = new Set<() => void>();
+  private readonly openedListeners = new Set<(id: string) => void>();
   /** Last stacking value handed out; it only grows. */
   private zCounter = 10;
   /** Set once a first terminal was spawned or a stored layout was found; never cleared. */
@@ -72,13 +73,30 @@ export class Workspace {
     return () => this.listeners.delete(listener);
   };
 
+  /**
+   * Told of each window the user opens (a new terminal, a file viewer, or the viewer already
+   * showing that file), after it is on the canvas; restored windows are not opened ones.
+   */
+  onWindowOpened = (listener: (id: string) => void): (() => void) => {
+    this.openedListeners.add(listener);
+    return () => this.openedListeners.delete(listener);
+  };
+
   /** Button spawn: a diagonal cascade that ignores pan and zoom. */
   spawnTerminalCascaded(): Promise<void> {
     const k = this.state.windows.length;
     return this.spawnTerminal(120 + 24 * k, 120 + 24 * k);
   }
 
-  async spawnTerminal(x: number, y: number): Promise<void> {
+  spawnTerminal(x: number, y: number): Promise<void> {
+    return this.spawnTerminalPlaced(() => ({ x, y }));
+  }
+
+  /**
+   * A new terminal placed by `place` once its shell is running, against the windows and view
+   * of that moment: terminals asked for in quick succession each see the ones before them.
+   */
+  async spawnTerminalPlaced(place: (windows: readonly WindowRecord[], view: View) => Point): Promise<void> {
     this.deps.log("spawning terminal...");
     let sessionId: string;
     try {
@@ -87,6 +105,7 @@ export class Workspace {
       console.error("spawn terminal failed", error);
       return;
     }
+    const { x, y } = place(this.state.windows, this.state.view);
     const record: TerminalRecord = {
       id: sessionId,
       sessionId,
@@ -98,6 +117,7 @@ export class Workspace {
       type: "terminal",
     };
     this.commit({ windows: [...this.state.windows, record], activeId: record.id });
+    this.opened(record.id);
   }
 
   /** Raises the window and makes it active, even when it is already in front. */
@@ -136,6 +156,7 @@ export class Workspace {
     const existing = this.state.windows.find((w) => w.type === "file" && w.path === path);
     if (existing) {
       this.focusWindow(existing.id);
+      this.opened(existing.id);
       return;
     }
     const { kind, mime } = classifyFile(path);
@@ -156,6 +177,7 @@ export class Workspace {
       fileMime: mime,
     };
     this.commit({ windows: [...this.state.windows, record], activeId: id });
+    this.opened(id);
   };
 
   setView = (view: View): void => this.commit({ view });
@@ -359,6 +381,10 @@ export class Workspace {
     this.state = { ...this.state, ...change };
     this.notify();
     this.scheduleSave();
+  }
+
+  private opened(id: string): void {
+    for (const listener of [...this.openedListeners]) listener(id);
   }
 
   private notify(): void {
