@@ -91,9 +91,13 @@ after(async () => {
   rmSync(project, { recursive: true, force: true });
 });
 
-test("Tidy lays three cascaded windows out side by side, none under the sidebar, all in view", async () => {
+test("Tidy lays three cascaded windows out side by side, apart, none under the sidebar, all in view", async () => {
   const cascaded = await canvasScene();
-  assert.ok(cascaded.boxes.some((b) => b.left < cascaded.area.left), "the cascade starts under the sidebar");
+  // New windows cascade, each partly over the one before.
+  assert.ok(
+    cascaded.boxes.some((a, i) => cascaded.boxes.some((b, j) => i !== j && overlap(a, b))),
+    `the cascade overlaps: ${JSON.stringify(cascaded.boxes)}`,
+  );
   await (await app.driver.findElement(By.css("button[title='Tidy windows']"))).click();
   const tidied = await waitForScene(
     (s) =>

@@ -29,6 +29,7 @@ function makeProject() {
   writeFileSync(path.join(dir, "huge.log"), Buffer.alloc(3000000, 0x61));
   writeFileSync(path.join(dir, "empty.txt"), "");
   for (const name of ["Makefile", "Prog.cs", "look.scss"]) writeFileSync(path.join(dir, name), "x");
+  writeFileSync(path.join(dir, "blob.bin"), Buffer.from([0x7f, 0x45, 0x4c, 0x46, 0, 1, 2, 0]));
   writeFileSync(path.join(dir, "gone.md"), "# soon deleted");
   return dir;
 }
@@ -144,10 +145,14 @@ async function viewFilesThenReopen(xvfb, home, project) {
 
     await clickTreeFile(driver, "huge.log");
     assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
+    // Files of no known kind are shown as text when their start is text, and refused when not.
     for (const name of ["Makefile", "Prog.cs", "look.scss"]) {
       await clickTreeFile(driver, name);
-      assert.equal(await statusOf(driver, name), "Unsupported file type for preview.");
+      const shown = await inWindow(driver, await fileWindow(driver, name), `return win.querySelector(".file-text, .file-code")?.textContent ?? null;`);
+      assert.equal(shown, "x", name);
     }
+    await clickTreeFile(driver, "blob.bin");
+    assert.equal(await statusOf(driver, "blob.bin"), "Unsupported file type for preview.");
 
     // Listed, then deleted before it is read.
     rmSync(path.join(project, "gone.md"));
