@@ -6,10 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
-#include "agents/agent_files.h"
+#include "platform/posix/bounded_read.h"
 #include "platform/posix/directory_entries.h"
 #include "platform/posix/unique_fd.h"
 
@@ -148,10 +146,10 @@ std::optional<int64_t> parse_boot_time(std::string_view proc_stat) {
 
 std::optional<int64_t> process_start_ms(uint64_t start_time) {
     // The boot time does not change while the system runs: read once.
-    static const std::optional<int64_t> boot_seconds = [] () -> std::optional<int64_t> {
-        std::ifstream file("/proc/stat");
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        return parse_boot_time(text);
+    static const std::optional<int64_t> boot_seconds = []() -> std::optional<int64_t> {
+        // Its interrupt counts come first and grow with the machine's devices.
+        const Result<std::string> text = read_record_file("/proc/stat", RecordPart::head, 4 << 20);
+        return text ? parse_boot_time(*text) : std::nullopt;
     }();
     const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
     if (!boot_seconds || ticks_per_second <= 0) return std::nullopt;
