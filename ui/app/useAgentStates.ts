@@ -84,7 +84,6 @@ export function useAgentStates(
 
   useEffect(() => {
     const scanners = new Map<string, BellScanner>();
-    const kitty = new Map<string, KittyParts>();
     const stopOutput = observeOutput((sessionId, data) => {
       const win = workspace.getState().windows.find((w) => w.type === "terminal" && w.sessionId === sessionId);
       if (!win) {
@@ -94,7 +93,6 @@ export function useAgentStates(
       let scanner = scanners.get(sessionId);
       if (!scanner) {
         const parts = new KittyParts();
-        kitty.set(sessionId, parts);
         scanner = new BellScanner((payload) => {
           const signal = parseNotificationEscape(payload, parts);
           if (signal) store.note(win.id, signal);
