@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/text.h"
+
 namespace orvane {
 
 ArgReader::ArgReader(std::string_view command, const Json& args) : command_(command), args_(args) {}
@@ -94,6 +96,17 @@ int64_t ArgReader::integer_in(const char* key, int64_t low, int64_t high) const 
         if (n >= low && n <= high) return n;
     }
     refuse(key, range + ", got " + v->dump());
+}
+
+std::string ArgReader::choice(const char* key, std::initializer_list<std::string_view> choices,
+                              std::string_view fallback) const {
+    const auto given = optional_text(key);
+    if (!given) return std::string(fallback);
+    for (const auto choice : choices)
+        if (*given == choice) return *given;
+    std::string listed;
+    for (const auto choice : choices) listed += (listed.empty() ? "" : " or ") + orvane::quoted(choice);
+    refuse(key, "expected " + listed + ", got " + orvane::quoted(*given));
 }
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,8 @@ public:
     std::optional<uint64_t> count(const char* key) const;             // missing or null: not given
     int64_t timestamp(const char* key) const;                         // missing or null: refused
     uint16_t cell_count(const char* key) const;                       // missing or null: refused
+    // One of `choices`; missing or null: `fallback`.
+    std::string choice(const char* key, std::initializer_list<std::string_view> choices, std::string_view fallback) const;
     int64_t integer_in(const char* key, int64_t low, int64_t high) const;  // missing or null: refused
 
 private:

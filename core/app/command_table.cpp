@@ -38,6 +38,12 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto path = a.path("path");
              return read_file_text(path, a.count("maxBytes"));
          }}},
+        {"read_file_part", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto path = a.path("path");
+             const bool from_end = a.choice("from", {"start", "end"}, "start") == "end";
+             return read_file_part(path, a.count("maxBytes"), from_end);
+         }}},
         {"read_file_base64", {kAnyWorker,
          [](CoreServices&, const ArgReader& a) {
              auto path = a.path("path");

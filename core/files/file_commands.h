@@ -9,6 +9,10 @@ namespace orvane {
 
 Reply list_dir(const std::string& path);
 Reply read_file_text(const std::string& path, std::optional<uint64_t> max_bytes);
+// The first (or, `from_end`, the last) maxBytes bytes of a file of any size, as
+// {text, size, offset, utf8}: the text cut at whole characters, the file's size, where the
+// part starts, and whether its bytes were valid UTF-8.
+Reply read_file_part(const std::string& path, std::optional<uint64_t> max_bytes, bool from_end);
 Reply read_file_base64(const std::string& path, std::optional<uint64_t> max_bytes);
 Reply default_root();
 

@@ -80,6 +80,32 @@ std::optional<std::string> stream_for_preview(const std::string& path, uint64_t 
     return std::nullopt;
 }
 
+PreviewPart read_part_for_preview(const std::string& path, uint64_t limit, bool from_end) {
+    PreviewPart part;
+    PreviewTarget target;
+    // No size refusal here: the whole point is to read a part of a file of any size.
+    if (auto error = check_previewable(path, UINT64_MAX, target)) return {std::nullopt, 0, 0, std::move(*error)};
+    const UniqueFd fd(open_for_preview(path));
+    if (fd.get() < 0) return {std::nullopt, 0, 0, system_error_text(errno)};
+    if (from_end && !target.sizeless && target.size > limit) {
+        part.offset = target.size - limit;
+        if (::lseek(fd.get(), static_cast<off_t>(part.offset), SEEK_SET) < 0) return {std::nullopt, 0, 0, system_error_text(errno)};
+    }
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(target.sizeless ? limit : std::min<uint64_t>(limit, target.size - part.offset)));
+    size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t n = read_some(fd.get(), bytes.data() + total, bytes.size() - total);
+        if (n < 0) return {std::nullopt, 0, 0, system_error_text(errno)};
+        if (n == 0) break;  // the file shrank after the check, or a source has nothing more yet
+        total += static_cast<size_t>(n);
+    }
+    bytes.resize(total);
+    part.size = target.sizeless ? total : target.size;
+    part.bytes = std::move(bytes);
+    return part;
+}
+
 PreviewBytes read_for_preview(const std::string& path, uint64_t limit) {
     std::string bytes;
     auto error = stream_for_preview(path, limit, [&](std::string_view piece, uint64_t size_hint) {

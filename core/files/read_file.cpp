@@ -36,7 +36,54 @@ private:
     gint save_ = 0;
 };
 
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// How many bytes the UTF-8 sequence that `lead` starts should have (1 for a byte that starts none).
+size_t sequence_length(char lead) {
+    const auto byte = static_cast<unsigned char>(lead);
+    if (byte >= 0xF0 && byte <= 0xF4) return 4;
+    if (byte >= 0xE0) return byte <= 0xEF ? 3 : 1;
+    if (byte >= 0xC2) return 2;
+    return 1;
+}
+
+// A part cut out of a file may split a character at either edge: the pieces of it are dropped,
+// so that a cut alone never reads as a bad byte.
+std::string_view whole_characters(std::string_view bytes, bool cut_before, bool cut_after) {
+    if (cut_before) {
+        size_t skip = 0;
+        while (skip < 3 && skip < bytes.size() && is_continuation(bytes[skip])) ++skip;
+        bytes.remove_prefix(skip);
+    }
+    if (cut_after) {
+        // The last lead byte within a character's length of the end, and whether its character ends.
+        for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
+            const char byte = bytes[bytes.size() - back];
+            if (is_continuation(byte)) continue;
+            if (sequence_length(byte) > back) bytes.remove_suffix(back);
+            break;
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
+
+Reply read_file_part(const std::string& path, std::optional<uint64_t> max_bytes, bool from_end) {
+    const uint64_t limit = max_bytes.value_or(kTextLimit);
+    if (limit > kTextLimit) return Reply::fail("maxBytes may be at most " + std::to_string(kTextLimit));
+    PreviewPart read = read_part_for_preview(path, limit, from_end);
+    if (!read.bytes) return Reply::fail(std::move(read.error));
+    const bool cut_after = read.offset + read.bytes->size() < read.size;
+    const std::string_view part = whole_characters(*read.bytes, read.offset > 0, cut_after);
+    const bool utf8 = is_valid_utf8(part);
+    Json reply = Json::object();
+    reply["text"] = utf8 ? std::string(part) : to_utf8_lossy(part);
+    reply["size"] = read.size;
+    reply["offset"] = read.offset;
+    reply["utf8"] = utf8;
+    return Reply::ok(std::move(reply));
+}
 
 Reply read_file_text(const std::string& path, std::optional<uint64_t> max_bytes) {
     PreviewBytes read = read_for_preview(path, max_bytes.value_or(kTextLimit));

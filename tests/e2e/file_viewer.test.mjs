@@ -14,6 +14,12 @@ const HTML_TEXT = `<img src=x onerror="${report("HTML-TEXT-RAN")}">`;
 const SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="40" height="30" onload="${report("SVG-ONLOAD-RAN")};top.document.title='svg'">
 <script>${report("SVG-SCRIPT-RAN")};top.document.title='svg';</script><rect width="40" height="30" fill="#3a7"/></svg>`;
 
+// 52 MB of numbered lines: far over what is shown whole.
+const HUGE_LINES = 1300000;
+const HUGE_LOG = Array.from({ length: HUGE_LINES }, (_, i) => `line ${String(i + 1).padStart(9, "0")} of the agent log .......`).join("\n") + "\n";
+// Longer than the first read that tells text from binary.
+const MAKEFILE = "all: app\n\napp: main.o\n\tcc -o app main.o\n" + "# padding\n".repeat(2000);
+
 function makeProject() {
   const dir = mkdtempSync(path.join(tmpdir(), "orvane-files-"));
   mkdirSync(path.join(dir, "src"));
@@ -26,9 +32,10 @@ function makeProject() {
   writeFileSync(path.join(dir, "html.txt"), HTML_TEXT);
   // 1.5 MB: loads, but is over the highlight limit, so it is shown as plain text.
   writeFileSync(path.join(dir, "plain.log"), HTML_TEXT + "\n" + `${"x".repeat(99)}\n`.repeat(15000));
-  writeFileSync(path.join(dir, "huge.log"), Buffer.alloc(3000000, 0x61));
+  writeFileSync(path.join(dir, "huge.log"), HUGE_LOG);
   writeFileSync(path.join(dir, "empty.txt"), "");
-  for (const name of ["Makefile", "Prog.cs", "look.scss"]) writeFileSync(path.join(dir, name), "x");
+  for (const name of ["Prog.cs", "look.scss"]) writeFileSync(path.join(dir, name), "x");
+  writeFileSync(path.join(dir, "Makefile"), MAKEFILE);
   writeFileSync(path.join(dir, "blob.bin"), Buffer.from([0x7f, 0x45, 0x4c, 0x46, 0, 1, 2, 0]));
   writeFileSync(path.join(dir, "gone.md"), "# soon deleted");
   return dir;
@@ -54,6 +61,21 @@ async function fileWindow(driver, name) {
     }
     return null;
   }, 20000, `the file window ${name}`);
+}
+
+// What a tail shows: the notice, whole lines from its start, and the file's last line.
+const TAIL = ["showing the last 2 MB of 52 MB", true, `line ${HUGE_LINES} of the agent log .......`];
+
+async function tailOf(driver, name) {
+  const win = await fileWindow(driver, name);
+  return waitFor(
+    () => inWindow(driver, win, `const pre = win.querySelector(".file-text, .file-code");
+      if (!pre || !pre.textContent.endsWith("${HUGE_LINES} of the agent log .......\\n")) return null;
+      const lines = pre.textContent.split("\\n");
+      return [win.querySelector(".file-notice")?.textContent, /^line \\d{9} of the agent log \\.{7}$/.test(lines[0]), lines[lines.length - 2].replace(/^line 0*/, "line ")];`),
+    20000,
+    `the end of ${name}`,
+  );
 }
 
 const inWindow = (driver, win, script) => driver.executeScript(`const win = arguments[0]; ${script}`, win);
@@ -144,9 +166,13 @@ async function viewFilesThenReopen(xvfb, home, project) {
     assert.equal(await inWindow(driver, await fileWindow(driver, "empty.txt"), `const pre = win.querySelector("pre.file-text"); return pre ? pre.textContent + "|" + win.querySelectorAll(".file-code").length : null;`), "|0");
 
     await clickTreeFile(driver, "huge.log");
-    assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
+    assert.deepEqual(await tailOf(driver, "huge.log"), TAIL);
     // Files of no known kind are shown as text when their start is text, and refused when not.
-    for (const name of ["Makefile", "Prog.cs", "look.scss"]) {
+    await clickTreeFile(driver, "Makefile");
+    const makefile = await fileWindow(driver, "Makefile");
+    await waitFor(() => inWindow(driver, makefile, `return win.querySelectorAll(".file-code .hljs-section, .file-code .hljs-keyword").length > 0;`), 20000, "the Makefile highlighted");
+    assert.equal(await inWindow(driver, makefile, `return win.querySelector(".file-code").textContent;`), MAKEFILE);
+    for (const name of ["Prog.cs", "look.scss"]) {
       await clickTreeFile(driver, name);
       const shown = await inWindow(driver, await fileWindow(driver, name), `return win.querySelector(".file-text, .file-code")?.textContent ?? null;`);
       assert.equal(shown, "x", name);
@@ -181,7 +207,7 @@ async function viewFilesThenReopen(xvfb, home, project) {
     await item.click();
     const code = await fileWindow(driver, "main.ts");
     await waitFor(() => inWindow(driver, code, `return win.querySelectorAll(".file-code .hljs-keyword").length > 0;`), 20000, "restored highlighting");
-    assert.equal(await statusOf(driver, "huge.log"), "File too large to preview (3000000 bytes).");
+    assert.deepEqual(await tailOf(driver, "huge.log"), TAIL);
   } finally {
     await app.close({ keepHome: true, keepXvfb: true });
   }

@@ -36,6 +36,7 @@ export default function FileBody(props: FileBodyProps) {
     <div className="file-body">
       {status === "loading" && <div className="file-status">Loading…</div>}
       {status === "error" && <div className="file-status error">{error}</div>}
+      {status === "ready" && props.content.notice && <div className="file-notice">{props.content.notice}</div>}
       {status === "ready" && <ReadyContent {...props} />}
     </div>
   );

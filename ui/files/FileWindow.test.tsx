@@ -165,6 +165,18 @@ describe("FileWindow loading", () => {
     expect(p.onMove).toHaveBeenLastCalledWith("f1", 60, 60);
   });
 
+  it("shows the end of a text file too large to show whole, saying so", async () => {
+    bridge.invoke.mockImplementation((cmd: string) =>
+      cmd === "read_file_text"
+        ? Promise.reject("File too large to preview (52000000 bytes).")
+        : Promise.resolve({ text: "half a line\nlast line\n", size: 52000000, offset: 50000000, utf8: true }),
+    );
+    await render(props({ win: { ...TS_FILE, name: "agent.log", path: "/p/agent.log" } }));
+    await flush();
+    expect(host.querySelector(".file-notice")!.textContent).toBe("showing the last 2 MB of 52 MB");
+    expect(host.querySelector(".file-code, .file-text")!.textContent).toBe("last line\n");
+  });
+
   it("shows no path without reading", async () => {
     await render(props({ win: { ...TS_FILE, path: "" } }));
     await flush();
@@ -179,17 +191,17 @@ describe("FileWindow loading", () => {
     ["Dockerfile", "/p/Dockerfile", "FROM debian\nRUN true\n", "dockerfile"],
     ["LICENSE", "/p/LICENSE", "MIT License\n", "plaintext"],
   ])("shows a %s of unknown kind that is text as highlighted text", async (name, path, text, language) => {
-    bridge.invoke.mockResolvedValue(text);
+    bridge.invoke.mockResolvedValue({ text, size: text.length, offset: 0, utf8: true });
     await render(props({ win: { ...TS_FILE, ...UNKNOWN, name, path } }));
     await flush();
-    expect(reads()).toEqual([["read_file_text", { path, maxBytes: 8192 }]]);
+    expect(reads()).toEqual([["read_file_part", { path, maxBytes: 8192, from: "start" }]]);
     expect(host.querySelector(".file-status")).toBeNull();
     expect(host.querySelector(".file-code")!.textContent).toBe(text);
     expect(highlighter.requests.map((r) => [r.text, r.language])).toEqual([[text, language]]);
   });
 
   it("keeps the message for a binary file of unknown kind", async () => {
-    bridge.invoke.mockResolvedValue("\u007fELF\u0002\u0001\u0000\uFFFD");
+    bridge.invoke.mockResolvedValue({ text: "\u007fELF\u0002\u0001\u0000\uFFFD", size: 8, offset: 0, utf8: false });
     await render(props({ win: { ...TS_FILE, ...UNKNOWN, name: "app", path: "/p/app" } }));
     await flush();
     expect(host.querySelector(".file-status.error")!.textContent).toBe("Unsupported file type for preview.");

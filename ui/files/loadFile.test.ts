@@ -47,30 +47,61 @@ describe("loadFile", () => {
     expect(invoke).not.toHaveBeenCalled();
   });
 
-  describe("a file of unknown kind", () => {
-    const SNIFF = { path: "/p/Makefile", maxBytes: 8192 };
-    const FULL = { path: "/p/Makefile", maxBytes: TEXT_READ_LIMIT };
-    it.each([
-      ["small text is shown from the one read", ["all:\n\tmake app\n"], "all:\n\tmake app\n", [SNIFF]],
-      ["text longer than the sniff is read whole", ["x".repeat(8192), "x".repeat(9000)], "x".repeat(9000), [SNIFF, FULL]],
-    ])("%s", async (_name, replies, text, calls) => {
-      const invoke = vi.fn();
-      for (const reply of replies) invoke.mockResolvedValueOnce(reply);
-      expect(await loadFile(invoke, "/p/Makefile", "unknown", undefined)).toEqual({
-        status: "ready", text, dataUrl: "", error: "", kind: "text",
+  describe("a text file too large to show whole", () => {
+    it("shows its last 2 MB from the first whole line, saying so", async () => {
+      const invoke = vi.fn((cmd: string) =>
+        cmd === "read_file_text"
+          ? Promise.reject("File too large to preview (52000000 bytes).")
+          : Promise.resolve({ text: "tail of a line\nline 2\n", size: 52000000, offset: 50000000, utf8: true }),
+      );
+      expect(await loadFile(invoke, "/p/agent.log", "text", "text/plain")).toEqual({
+        status: "ready", text: "line 2\n", dataUrl: "", error: "", notice: "showing the last 2 MB of 52 MB",
       });
-      expect(invoke.mock.calls.map(([cmd, args]) => [cmd, args])).toEqual(calls.map((args) => ["read_file_text", args]));
+      expect(invoke.mock.calls).toEqual([
+        ["read_file_text", { path: "/p/agent.log", maxBytes: TEXT_READ_LIMIT }],
+        ["read_file_part", { path: "/p/agent.log", maxBytes: 2000000, from: "end" }],
+      ]);
+    });
+
+    it("keeps any other failure without a second read", async () => {
+      const invoke = vi.fn().mockRejectedValue("Permission denied (os error 13)");
+      expect(await loadFile(invoke, "/p/secret.log", "text", "text/plain")).toMatchObject({ status: "error", error: "Permission denied (os error 13)" });
+      expect(invoke).toHaveBeenCalledTimes(1);
+    });
+  });
+
+  describe("a file of unknown kind", () => {
+    const SNIFF = ["read_file_part", { path: "/p/Makefile", maxBytes: 8192, from: "start" }];
+    const FULL = ["read_file_text", { path: "/p/Makefile", maxBytes: TEXT_READ_LIMIT }];
+    const TAIL = ["read_file_part", { path: "/p/Makefile", maxBytes: 2000000, from: "end" }];
+    const part = (text: string, size = text.length, offset = 0, utf8 = true) => ({ text, size, offset, utf8 });
+    it.each([
+      ["small text is shown from the one read", [part("all:\n\tmake app\n")], "all:\n\tmake app\n", undefined, [SNIFF]],
+      ["text of exactly the sniff is shown from the one read", [part("x".repeat(8192))], "x".repeat(8192), undefined, [SNIFF]],
+      ["text longer than the sniff is read whole", [part("x".repeat(8192), 9000), "x".repeat(9000)], "x".repeat(9000), undefined, [SNIFF, FULL]],
+      [
+        "text over the whole-read limit shows its end",
+        [part("x".repeat(8192), 3000000), new Error("File too large to preview (3000000 bytes)."), part("end\n", 3000000)],
+        "end\n",
+        "showing the last 2 MB of 3 MB",
+        [SNIFF, FULL, TAIL],
+      ],
+    ])("%s", async (_name, replies, text, notice, calls) => {
+      const invoke = vi.fn();
+      for (const reply of replies) invoke.mockImplementationOnce(() => (reply instanceof Error ? Promise.reject(reply.message) : Promise.resolve(reply)));
+      const expected = { status: "ready", text, dataUrl: "", error: "", kind: "text", ...(notice ? { notice } : {}) };
+      expect(await loadFile(invoke, "/p/Makefile", "unknown", undefined)).toEqual(expected);
+      expect(invoke.mock.calls).toEqual(calls);
     });
 
     it.each([
-      ["binary bytes", () => Promise.resolve("\u007fELF\u0002\u0001\u0001\u0000"), "Unsupported file type for preview."],
-      ["bytes that are not UTF-8", () => Promise.resolve("caf\uFFFD au lait"), "Unsupported file type for preview."],
-      ["a file too large to sniff", () => Promise.reject("File too large to preview (52000000 bytes)."), "Unsupported file type for preview."],
+      ["binary bytes", () => Promise.resolve(part("\u007fELF\u0002\u0001\u0001\u0000", 52000000)), "Unsupported file type for preview."],
+      ["bytes that are not UTF-8", () => Promise.resolve(part("caf\uFFFD au lait", 11, 0, false)), "Unsupported file type for preview."],
       ["a missing file", () => Promise.reject("No such file or directory"), "No such file or directory"],
     ])("%s: an error after one read", async (_name, reply, message) => {
       const invoke = vi.fn(reply);
       expect(await loadFile(invoke, "/p/Makefile", "unknown", undefined)).toEqual({ status: "error", text: "", dataUrl: "", error: message });
-      expect(invoke.mock.calls).toEqual([["read_file_text", SNIFF]]);
+      expect(invoke.mock.calls).toEqual([SNIFF]);
     });
   });
 

@@ -2,7 +2,8 @@
 import type { FileKind, Invoke } from "../workspace/types";
 import type { LoadStatus } from "./highlightDecision";
 import { loadErrorText, MISSING_PATH, UNSUPPORTED_TYPE } from "./loadErrorText";
-import { isWholeFile, looksLikeText, SNIFF_BYTES } from "./sniffText";
+import { fromWholeLines, readFilePart, tailNotice, TAIL_BYTES } from "./filePart";
+import { looksLikeText, SNIFF_BYTES } from "./sniffText";
 
 export const TEXT_READ_LIMIT = 2000000;
 export const MEDIA_READ_LIMIT = 25000000;
@@ -14,6 +15,8 @@ export interface FileContent {
   error: string;
   /** Set when the read found the kind itself: a file of unknown kind that turned out to be text. */
   kind?: FileKind;
+  /** Set when only a part of the file is shown, saying which. */
+  notice?: string;
 }
 
 export const LOADING: FileContent = { status: "loading", text: "", dataUrl: "", error: "" };
@@ -22,24 +25,32 @@ const failed = (error: string): FileContent => ({ ...LOADING, status: "error", e
 
 const TOO_LARGE = /^File too large to preview/;
 
+const ready = (text: string, extra: Partial<FileContent> = {}): FileContent => ({ ...LOADING, status: "ready", text, ...extra });
+
+/** A text file too large to show whole shows its end, so that a growing log can be followed. */
+async function loadTail(invoke: Invoke, path: string): Promise<FileContent> {
+  const tail = await readFilePart(invoke, path, TAIL_BYTES, "end");
+  return ready(fromWholeLines(tail), { notice: tailNotice(tail.size) });
+}
+
+async function loadText(invoke: Invoke, path: string): Promise<FileContent> {
+  try {
+    return ready((await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string);
+  } catch (failure) {
+    if (!TOO_LARGE.test(loadErrorText(failure))) throw failure;
+    return loadTail(invoke, path);
+  }
+}
+
 /**
  * A file of unknown kind: its first bytes are read once, and if they are text the file is
- * shown as text (read again only when those bytes were not all of it).
+ * shown as text (read again, as any text file, only when those bytes were not all of it).
  */
 async function loadUnknown(invoke: Invoke, path: string): Promise<FileContent> {
-  let head: string;
-  try {
-    head = (await invoke("read_file_text", { path, maxBytes: SNIFF_BYTES })) as string;
-  } catch (failure) {
-    // Bigger than the sniff: nothing tells it from binary.
-    const text = loadErrorText(failure);
-    return failed(TOO_LARGE.test(text) ? UNSUPPORTED_TYPE : text);
-  }
+  const head = await readFilePart(invoke, path, SNIFF_BYTES, "start");
   if (!looksLikeText(head)) return failed(UNSUPPORTED_TYPE);
-  const text = isWholeFile(head)
-    ? head
-    : ((await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string);
-  return { ...LOADING, status: "ready", text, kind: "text" };
+  if (head.size <= SNIFF_BYTES) return ready(head.text, { kind: "text" });
+  return { ...(await loadText(invoke, path)), kind: "text" };
 }
 
 /** One read of the file, settled as a ready or error state; never rejects. */
@@ -51,10 +62,7 @@ export async function loadFile(
 ): Promise<FileContent> {
   if (!path) return failed(MISSING_PATH);
   try {
-    if (kind === "text") {
-      const text = (await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string;
-      return { ...LOADING, status: "ready", text };
-    }
+    if (kind === "text") return await loadText(invoke, path);
     if (kind === "image" || kind === "pdf" || kind === "video") {
       const base64 = (await invoke("read_file_base64", { path, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
