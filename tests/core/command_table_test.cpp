@@ -111,6 +111,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
     } cases[] = {
         {"read_file_text", CommandThread::any_worker},
         {"read_file_base64", CommandThread::any_worker},
+        {"read_file_part", CommandThread::any_worker},
         {"list_dir", CommandThread::any_worker},
         {"close_session", CommandThread::any_worker},
         {"get_codex_latest_session", CommandThread::any_worker},
@@ -175,6 +176,7 @@ TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTh
         {"list_dir", "path", {{"path", bad_dir}}},
         {"read_file_text", "path", {{"path", bad_file}}},
         {"read_file_base64", "path", {{"path", bad_file}, {"maxBytes", 100}}},
+        {"read_file_part", "path", {{"path", bad_file}, {"from", "end"}}},
         {"save_canvas_state", "projectPath", {{"projectPath", bad_project}, {"state", "{}"}}},
         {"load_canvas_state", "projectPath", {{"projectPath", bad_project}}},
         {"create_session", "shell", {{"shell", "/bin/sh" + std::string(1, '\0') + " -c evil"}}},
