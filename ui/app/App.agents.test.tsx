@@ -59,7 +59,7 @@ it("tracks agents from typed lines, marks windows that need the user, and stops 
     await settle();
   });
   await act(async () => {
-    host.querySelector<HTMLElement>(".topbar button")!.click();
+    host.querySelector<HTMLElement>(".topbar .btn.primary")!.click();
     await settle();
   });
   const lookups = () => bridge.calls.filter((c) => c.cmd === "get_codex_threads_after").map((c) => c.args);

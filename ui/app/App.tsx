@@ -18,6 +18,8 @@ import { browserWorkspaceDeps } from "./browserDeps";
 import { createAppModel } from "./appModel";
 import Canvas from "../canvas/Canvas";
 import TopBar from "./TopBar";
+import SettingsMenu from "./SettingsMenu";
+import { scrollbackSetting } from "../terminal/scrollbackSetting";
 import { measureVisibleArea } from "../canvas/measureArea";
 import { useAttention } from "./useAttention";
 import { useAgentStates } from "./useAgentStates";
@@ -114,6 +116,7 @@ export default function App() {
         onNextNeedsYou={showNextNeedsYou}
         notificationsOn={agents.notificationsOn}
         onNotificationsChange={agents.setNotificationsOn}
+        settings={<SettingsMenu scrollback={scrollbackSetting} />}
         right={<VoiceControls state={voice.state} model={voice.model} />}
       />
       <ZoomControl view={state.view} onChange={workspace.setView} onFit={fit} />

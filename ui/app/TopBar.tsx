@@ -10,6 +10,8 @@ interface TopBarProps {
   /** The desktop notifications switch. */
   notificationsOn?: boolean;
   onNotificationsChange?: (on: boolean) => void;
+  /** The settings control, at the end of the left cell. */
+  settings?: ReactNode;
   /** The right cell's controls. */
   right?: ReactNode;
 }
@@ -44,6 +46,7 @@ export default function TopBar(props: TopBarProps) {
           />
           Notify
         </label>
+        {props.settings}
       </div>
       <div className="topbar-cell topbar-center">
         <button type="button" className="btn primary" onClick={onNewTerminal}>

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { EMULATOR_OPTIONS, openLinkInBrowser } from "./emulator";
+import { createEmulator, EMULATOR_OPTIONS, openLinkInBrowser } from "./emulator";
+import { createScrollbackSetting } from "./scrollbackSetting";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -43,5 +44,21 @@ describe("the emulator's fonts", () => {
     const families = EMULATOR_OPTIONS.fontFamily!.split(",").map((family) => family.trim());
     expect(families[0]).toBe('"IBM Plex Mono"');
     expect(families.slice(-4)).toEqual(["monospace", '"Noto Color Emoji"', '"Apple Color Emoji"', '"Segoe UI Emoji"']);
+  });
+});
+
+describe("the emulator's scrollback", () => {
+  it("starts at the setting, follows its changes while it lives, and stops following once disposed", () => {
+    const setting = createScrollbackSetting(null);
+    setting.set(2500);
+    const first = createEmulator(setting);
+    const second = createEmulator(setting);
+    expect(first.term.options.scrollback).toBe(2500);
+    setting.set(40000);
+    expect([first.term.options.scrollback, second.term.options.scrollback]).toEqual([40000, 40000]);
+    first.term.dispose();
+    setting.set(700);
+    expect([first.term.options.scrollback, second.term.options.scrollback]).toEqual([40000, 700]);
+    second.term.dispose();
   });
 });

@@ -6,13 +6,13 @@ import { SearchAddon } from "@xterm/addon-search";
 import { WebLinksAddon } from "@xterm/addon-web-links";
 import { postShellMessage } from "../bridge/transport";
 import { swallowNotificationEscapes } from "./notificationEscapes";
+import { scrollbackSetting, type ScrollbackSetting } from "./scrollbackSetting";
 
 export const EMULATOR_OPTIONS: ITerminalOptions = {
   // Emoji come last, from a colour emoji font: the monospace fonts have none, and without one
   // the emulator draws them as empty boxes.
   fontFamily: '"IBM Plex Mono", Menlo, Monaco, "Courier New", monospace, "Noto Color Emoji", "Apple Color Emoji", "Segoe UI Emoji"',
   fontSize: 13,
-  scrollback: 1500,
   cursorBlink: true,
   // The find field highlights matches with decorations, which the emulator counts as proposed API.
   allowProposedApi: true,
@@ -49,9 +49,21 @@ export interface Emulator {
   search: SearchAddon;
 }
 
+/**
+ * Keeps the emulator's scrollback at the setting while it lives; an add-on, so that disposing
+ * the emulator also stops the following.
+ */
+function followScrollback(term: Terminal, setting: ScrollbackSetting): void {
+  const stop = setting.subscribe((lines) => {
+    term.options.scrollback = lines;
+  });
+  term.loadAddon({ activate: () => {}, dispose: stop });
+}
+
 /** A new emulator with its fit, web-link and search add-ons loaded, not yet opened. */
-export function createEmulator(): Emulator {
-  const term = new Terminal(EMULATOR_OPTIONS);
+export function createEmulator(setting: ScrollbackSetting = scrollbackSetting): Emulator {
+  const term = new Terminal({ ...EMULATOR_OPTIONS, scrollback: setting.get() });
+  followScrollback(term, setting);
   const fit = new FitAddon();
   const search = new SearchAddon();
   term.loadAddon(fit);

@@ -1,0 +1,82 @@
+// What a terminal's scrollback costs the web process: resident memory with idle terminals, then
+// with every terminal's scrollback full, at 1500 lines and at the default 10000 lines, set
+// through the settings panel as a user would. Figures are per terminal.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { By, Key, descendants, launchApp } from "../tests/e2e/harness.mjs";
+import { PROMPT, openProject, screenText, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+
+const TERMINALS = Number(process.env.ORVANE_BENCH_TERMINALS ?? 8);
+const SETTLE_MS = 5000;
+
+const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function processNamed(prefix) {
+  for (const pid of descendants(process.pid)) if (comm(pid).startsWith(prefix)) return pid;
+  throw new Error(`no ${prefix} process found`);
+}
+
+async function setScrollback(driver, lines) {
+  await driver.findElement(By.css(".settings-menu > .btn")).click();
+  const input = await driver.findElement(By.css(".settings-panel input"));
+  await input.clear();
+  await input.sendKeys(String(lines), Key.ENTER);
+  await waitFor(async () => (await driver.findElements(By.css(".settings-panel"))).length === 0, 5000, "the panel to close");
+}
+
+/** Prints more full-width lines than any scrollback here keeps, in every window. */
+async function fillAll(driver, windows, lines, mark) {
+  for (const win of windows) {
+    // A user picks the window first: keys go to the active window.
+    await win.findElement(By.css(".terminal-title")).click();
+    await sleep(300);
+    await typeInto(driver, win, `clear; c=$(($(tput cols)-1)); seq -f "%0\${c}.0f" 1 ${lines}; echo ${mark}-$((1+1))`, Key.ENTER);
+  }
+  for (const win of windows) await waitForScreen(driver, win, new RegExp(`${mark}-2`), mark, 60000).catch(async (e) => {
+    for (const w of windows) console.log("---", (await screenText(driver, w)).replace(/\n\s*\n/g, "\n").slice(-300));
+    throw e;
+  });
+}
+
+const project = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));
+const app = await launchApp();
+try {
+  const { driver } = app;
+  await openProject(driver, project);
+  await waitFor(async () => (await terminalWindows(driver)).length === 1, 10000, "the first terminal");
+  const web = processNamed("WebKitWebProces");
+  await sleep(SETTLE_MS);
+  const base = rssMb(web);
+  const newTerminal = await driver.findElement(By.css(".topbar .btn.primary"));
+  for (let i = 0; i < TERMINALS; i++) await newTerminal.click();
+  const windows = await waitFor(async () => {
+    const w = await terminalWindows(driver);
+    return w.length === TERMINALS + 1 ? w : null;
+  }, 20000, "the terminals");
+  for (const win of windows) await waitForScreen(driver, win, PROMPT, "a prompt");
+  // Side by side, so that each can be picked.
+  await driver.findElement(By.css(".topbar .btn[title='Tidy windows']")).click();
+  await sleep(SETTLE_MS);
+  const idle = rssMb(web);
+  const cols = await driver.executeScript(
+    `return Math.round(arguments[0].querySelector(".terminal-body").shadowRoot.querySelector(".xterm-rows > div").getBoundingClientRect().width / 7.8);`,
+    windows[0],
+  ).catch(() => "?");
+  console.log(`web process: ${base.toFixed(0)} MB with one terminal; each further idle terminal ${((idle - base) / TERMINALS).toFixed(2)} MB (goal <= 1.5 MB)`);
+
+  let before = idle;
+  for (const lines of [1500, 10000]) {
+    await setScrollback(driver, lines);
+    await fillAll(driver, windows, lines + 2000, `FULL${lines}`);
+    await sleep(SETTLE_MS);
+    const now = rssMb(web);
+    console.log(`scrollback ${lines} lines, all ${windows.length} full (about ${cols} columns): web ${now.toFixed(0)} MB, ${((now - idle) / windows.length).toFixed(2)} MB per terminal over idle (+${((now - before) / windows.length).toFixed(2)} MB over the previous step)`);
+    before = now;
+  }
+} finally {
+  await app.close();
+  rmSync(project, { recursive: true, force: true });
+}
