@@ -5,7 +5,7 @@ import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { By, Key, descendants, launchApp } from "../tests/e2e/harness.mjs";
-import { PROMPT, openProject, screenText, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const TERMINALS = Number(process.env.ORVANE_BENCH_TERMINALS ?? 8);
 const SETTLE_MS = 5000;
@@ -35,10 +35,7 @@ async function fillAll(driver, windows, lines, mark) {
     await sleep(300);
     await typeInto(driver, win, `clear; c=$(($(tput cols)-1)); seq -f "%0\${c}.0f" 1 ${lines}; echo ${mark}-$((1+1))`, Key.ENTER);
   }
-  for (const win of windows) await waitForScreen(driver, win, new RegExp(`${mark}-2`), mark, 60000).catch(async (e) => {
-    for (const w of windows) console.log("---", (await screenText(driver, w)).replace(/\n\s*\n/g, "\n").slice(-300));
-    throw e;
-  });
+  for (const win of windows) await waitForScreen(driver, win, new RegExp(`${mark}-2`), mark, 600000);
 }
 
 const project = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));

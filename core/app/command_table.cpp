@@ -9,6 +9,7 @@
 #include "agents/agent_commands.h"
 #include "app/args.h"
 #include "app/log_frontend.h"
+#include "base/log.h"
 #include "files/file_commands.h"
 #include "hotkey/fn_hotkey.h"
 #include "sessions/session_agent.h"
@@ -57,6 +58,8 @@ const std::unordered_map<std::string_view, Command>& command_table() {
         {"load_canvas_state", {kOrderedWorker,
          [](CoreServices&, const ArgReader& a) { return load_canvas_state(a.path("projectPath")); }}},
         {"list_saved_projects", {kOrderedWorker, [](CoreServices&, const ArgReader&) { return list_saved_projects(); }}},
+        {"get_log_level", {kMain,
+         [](CoreServices&, const ArgReader&) { return Reply::ok(Json(verbose_logging() ? "debug" : "info")); }}},
         {"default_root", {kMain, [](CoreServices&, const ArgReader&) { return default_root(); }}},
         {"take_start_folder", {kMain,
          [](CoreServices& s, const ArgReader&) {

@@ -1,6 +1,8 @@
 #include "base/log.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace orvane {
@@ -18,6 +20,11 @@ void log_line(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), out);
     std::fputc('\n', out);
     std::fflush(out);
+}
+
+bool verbose_logging() {
+    const char* level = std::getenv("ORVANE_LOG");
+    return level != nullptr && std::strcmp(level, "debug") == 0;
 }
 
 }  // namespace orvane

@@ -9,5 +9,7 @@ namespace orvane {
 void set_log_stream(std::FILE* stream);
 // Writes `line` and a line break as one unit, safe from any thread.
 void log_line(std::string_view line);
+// Whether verbose logging was asked for (ORVANE_LOG=debug): per-chunk lines and the like.
+bool verbose_logging();
 
 }  // namespace orvane

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -129,6 +130,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"load_canvas_state", CommandThread::ordered_worker},
         {"list_saved_projects", CommandThread::ordered_worker},
         {"default_root", CommandThread::main},
+        {"get_log_level", CommandThread::main},
         {"take_start_folder", CommandThread::main},
         {"create_session", CommandThread::main},
         {"write_session", CommandThread::main},
@@ -237,6 +239,24 @@ TEST(NulArgument, TextThatNamesNoFileMayHoldANul) {
     const Reply write = dispatch_command(services, "write_session", Json{{"id", "none"}, {"data", with_nul}});
     ASSERT_FALSE(write.is_ok());
     EXPECT_EQ(write.error().find("invalid args"), std::string::npos) << write.error();
+}
+
+TEST(Dispatch, TheLogLevelIsDebugOnlyWhenAskedFor) {
+    SessionState sessions;
+    NullEvents events;
+    CoreServices services{sessions, events};
+    const struct {
+        const char* env;  // nullptr: unset
+        const char* level;
+    } cases[] = {{nullptr, "info"}, {"debug", "debug"}, {"info", "info"}, {"DEBUG", "info"}, {"", "info"}};
+    for (const auto& c : cases) {
+        if (c.env == nullptr) ::unsetenv("ORVANE_LOG");
+        else ::setenv("ORVANE_LOG", c.env, 1);
+        const Reply reply = dispatch_command(services, "get_log_level", Json::object());
+        ASSERT_TRUE(reply.is_ok()) << reply.error();
+        EXPECT_EQ(reply.value(), Json(c.level)) << (c.env ? c.env : "(unset)");
+    }
+    ::unsetenv("ORVANE_LOG");
 }
 
 }  // namespace

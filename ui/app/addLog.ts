@@ -3,6 +3,8 @@ import { invoke } from "../bridge";
 declare global {
   interface Window {
     __addLog?: (message: string) => void;
+    /** Verbose logging is on (the core was started with ORVANE_LOG=debug). */
+    __logVerbose?: boolean;
   }
 }
 
@@ -11,8 +13,8 @@ type Defer = (flush: () => void) => void;
 
 // The core writes "[FRONTEND] " + message; lines queued in one turn of the event loop go out in
 // one call whose later lines carry that prefix themselves, so standard output reads exactly as
-// if each line had been sent alone. Terminal output logs a line per chunk: one command per line
-// would cost a bridge round trip per chunk.
+// if each line had been sent alone. With verbose logging, terminal output logs a line per chunk:
+// one command per line would cost a bridge round trip per chunk, so lines wait for the next frame.
 const LINE_PREFIX = "\n[FRONTEND] ";
 
 /** Makes the page-wide log function; failures are ignored. */
@@ -28,6 +30,13 @@ export function makeAddLog(send: Invoke, defer: Defer): (message: string) => voi
   };
 }
 
+/** Lines go out at most once a frame. */
+const FRAME_MS = 16;
+
 export function installAddLog(): void {
-  window.__addLog = makeAddLog(invoke, (flush) => setTimeout(flush, 0));
+  window.__addLog = makeAddLog(invoke, (flush) => setTimeout(flush, FRAME_MS));
+  invoke("get_log_level", {}).then(
+    (level) => (window.__logVerbose = level === "debug"),
+    () => {},
+  );
 }

@@ -56,7 +56,7 @@ beforeEach(async () => {
   handler = null;
   logLines = [];
   consoleLines = [];
-  vi.stubGlobal("window", { __addLog: (line: string) => logLines.push(line) });
+  vi.stubGlobal("window", { __addLog: (line: string) => logLines.push(line), __logVerbose: true });
   vi.spyOn(console, "log").mockImplementation((line: string) => void consoleLines.push(line));
   setOutputPipelineHooks({
     requestFrame: frames.requestFrame,
@@ -171,6 +171,15 @@ describe("writing output to emulators", () => {
 });
 
 describe("log and console lines", () => {
+  it("are not written at all without verbose logging", () => {
+    vi.stubGlobal("window", { __addLog: (line: string) => logLines.push(line) });
+    emit(ID, "before the window");
+    registerTerminalOutput(ID, fakeTerm());
+    emit(ID, "ab");
+    frames.runFrame();
+    expect([logLines, consoleLines]).toEqual([[], []]);
+  });
+
   it("logs each event and each write, and the buffered total before capping", () => {
     registerTerminalOutput(ID, fakeTerm());
     emit(ID, "ab");

@@ -66,19 +66,27 @@ const outputObservers = new Set<(sessionId: string, data: string) => void>();
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
-/** The page-wide log line function, when the page has installed one. */
-function addLog(message: string): void {
-  if (typeof window !== "undefined") window.__addLog?.(message);
+/**
+ * The per-chunk log and console lines cost a bridge message and a string each, many times a
+ * second per busy terminal: they are written only when verbose logging is on.
+ */
+function verbose(): boolean {
+  return typeof window !== "undefined" && window.__logVerbose === true;
+}
+
+function debugLog(message: string): void {
+  window.__addLog?.(message);
 }
 
 function handleTerminalData({ id, data }: TerminalDataPayload): void {
-  addLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
+  const debug = verbose();
+  if (debug) debugLog(`IPC_RECV ${id.slice(0, 5)} len=${data.length}`);
   if (closedSessions.has(id)) return;
   outputLog.append(id, data);
   for (const observe of outputObservers) observe(id, data);
   const entry = registry.get(id);
   if (!entry) {
-    console.log(`[IPC] Received data for non-existent terminal ${id}`);
+    if (debug) console.log(`[IPC] Received data for non-existent terminal ${id}`);
     let pending = pendingOutput.get(id);
     if (!pending) pendingOutput.set(id, (pending = new CappedText(OUTPUT_CAP)));
     pending.append(data);
@@ -87,7 +95,7 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
   // The total is the buffer's length with this chunk, before the oldest text is dropped.
   const total = entry.buffer.length + data.length;
   entry.buffer.append(data);
-  console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
+  if (debug) console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
   scheduleFlush(id);
 }
 
@@ -111,7 +119,7 @@ export function scheduleFlush(sessionId: string): void {
     entry.raf = null;
     if (entry.buffer.length === 0 || entry.paused) return;
     const text = entry.buffer.take();
-    addLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
+    if (verbose()) debugLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
     entry.writing += 1;
     entry.term.write(text, () => {
       entry.writing -= 1;
