@@ -146,7 +146,10 @@ size_t PtyReader::read(std::span<char> buffer) {
             if (errno == EINTR) continue;
             break;
         }
-        if (watched[0].revents != 0) break;  // released: stop at once, even with output pending
+        if (watched[0].revents != 0) {  // released: stop at once, even with output pending
+            released_seen_ = true;
+            break;
+        }
         if (watched[2].revents != 0) reap_child();
         if (watched[1].revents != 0) {
             const ssize_t n = ::read(source_.get(), buffer.data(), buffer.size());
@@ -167,7 +170,10 @@ void PtyReader::wait_for_child_or_release() {
             if (errno == EINTR) continue;
             return;
         }
-        if (watched[0].revents != 0) return;  // whoever released the terminal reaps the child
+        if (watched[0].revents != 0) {  // whoever released the terminal reaps the child
+            released_seen_ = true;
+            return;
+        }
         if (watched[1].revents != 0) reap_child();
     }
 }
@@ -180,6 +186,9 @@ void PtyReader::reap_child() {
     }
     // Reaped (or reaped elsewhere): stop watching. WNOHANG with nothing to reap leaves si_pid 0.
     if (rc < 0 || info.si_pid != 0) child_.reset();
+    if (rc == 0 && info.si_pid != 0) {
+        exit_status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    }
 }
 
 // ---- PtyMaster

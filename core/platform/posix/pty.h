@@ -61,6 +61,10 @@ public:
     // has ended (end of file or any read error) or the terminal has been released. Output that is
     // still pending when the terminal is released is dropped.
     size_t read(std::span<char> buffer);
+    // The program's exit status once the output has ended and the reader reaped it: its exit
+    // code, or 128 + the signal that ended it. Nothing while it runs, when it was reaped
+    // elsewhere, or when the terminal was released (closed on purpose).
+    std::optional<int> exit_status() const { return released_seen_ ? std::nullopt : exit_status_; }
 
 private:
     // After the output ends, the child is still reaped unless the terminal is released first.
@@ -71,6 +75,8 @@ private:
     SharedFd released_;
     SharedFd child_;  // null once reaped
     bool ended_ = false;
+    bool released_seen_ = false;
+    std::optional<int> exit_status_;
 };
 
 // The controlling side of a terminal. Dropping it signals its readers to stop.
