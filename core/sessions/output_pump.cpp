@@ -25,7 +25,7 @@ void run_output_pump(PtyReader& reader, const std::string& id, EventSink& events
     for (;;) {
         const size_t n = reader.read(buffer);
         if (n == 0) {
-            // A released terminal was closed on purpose; a program that ended by itself is told.
+            // A released terminal was closed on purpose; a program that ended is told.
             if (const auto status = reader.exit_status()) report_exit(id, *status, events);
             return;
         }

@@ -63,7 +63,7 @@ public:
     size_t read(std::span<char> buffer);
     // The program's exit status once the output has ended and the reader reaped it: its exit
     // code, or 128 + the signal that ended it. Nothing while it runs, when it was reaped
-    // elsewhere, or when the terminal was released (closed on purpose).
+    // elsewhere, or when the terminal was released before its output ended.
     std::optional<int> exit_status() const { return released_seen_ ? std::nullopt : exit_status_; }
 
 private:
