@@ -6,7 +6,7 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp } from "./harness.mjs";
+import { homeWithRecordingBrowser, launchApp } from "./harness.mjs";
 import {
   By,
   Key,
@@ -24,6 +24,8 @@ import {
 let app;
 let project;
 let win;
+/** Links the app hands to the system browser, recorded by a stand-in browser. */
+let browser;
 
 const ctrlShift = (key) =>
   app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
@@ -112,7 +114,8 @@ async function freshScreen() {
 before(async () => {
   project = mkdtempSync(path.join(tmpdir(), "orvane-project-"));
   for (const name of ["alpha.txt", "beta.txt", "gamma.txt"]) writeFileSync(path.join(project, name), `${name}\n`);
-  app = await launchApp();
+  browser = homeWithRecordingBrowser(["x-scheme-handler/https", "x-scheme-handler/http"]);
+  app = await launchApp({ home: browser.home });
   await openProject(app.driver, project);
   [win] = await waitFor(async () => {
     const wins = await terminalWindows(app.driver);
@@ -124,6 +127,7 @@ before(async () => {
 after(async () => {
   await app?.close();
   rmSync(project, { recursive: true, force: true });
+  if (browser) rmSync(browser.home, { recursive: true, force: true });
 });
 
 for (const percent of [61, 100, 161]) {
@@ -172,6 +176,21 @@ test("at 161 %, a click reaches a program that asked for mouse reports at the ce
   await typeInto(app.driver, win, Key.chord(Key.CONTROL, "c"));
   await waitFor(async () => PROMPT.test((await screenText(app.driver, win)).trimEnd()), 10000, "the prompt after cat");
   await typeInto(app.driver, win, "printf '\\e[?1000l\\e[?1006l'", Key.ENTER);
+});
+
+test("at 161 %, a click on a printed web link opens that link, not the one on the line above", async () => {
+  await zoomTerminalTo(161);
+  await freshScreen();
+  await typeInto(app.driver, win, "printf 'https://example.test/upper\\nhttps://example.test/lower\\n'", Key.ENTER);
+  const box = await waitFor(() => textOnScreen(app.driver, win, "example.test/lower"), 5000, "the lower link");
+  const x = box.left + box.width / 2;
+  const y = box.top + box.height / 2;
+  // The pointer rests on the link first, as a person's would, so that the emulator finds it.
+  await xdotool(app, ["mousemove", x - 2, y], ["mousemove", x, y]);
+  await new Promise((r) => setTimeout(r, 200));
+  await xdotool(app, ["click", 1]);
+  await waitFor(() => browser.opened().length > 0, 10000, "a link to reach the browser");
+  assert.deepEqual(browser.opened(), ["https://example.test/lower"]);
 });
 
 test("at 161 %, file viewers and a terminal open where they can be seen, apart, and the terminal takes the keys", async () => {
