@@ -29,7 +29,7 @@ import {
   setOutputPaused,
   unregisterTerminalOutput,
 } from "./outputPipeline";
-import { correctZoomedPointer } from "./scaledPointer";
+import { correctZoomedPointer } from "./zoomedPointer";
 import { pressesEnter } from "./sessionExits";
 import { registerTerminalControls } from "./terminalControls";
 import type { TerminalRecord } from "../workspace/types";

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { correctZoomedPointer, unzoomedPoint } from "./scaledPointer";
+import { correctZoomedPointer, unzoomedPoint } from "./zoomedPointer";
 
 describe("unzoomedPoint", () => {
   const layout = { width: 400, height: 200 };
