@@ -10,9 +10,8 @@ namespace orvane {
 // UTF-8 (U+FFFD for what is invalid), logs it and emits it as one "terminal:data" event, until the
 // output ends or the terminal is released. A failed emit is logged and reading goes on. When the
 // output ends because the program exited, one "terminal:exit" event {"id", "code"} follows (code:
-// the exit code, or 128 + the signal that ended it); a terminal released first ends without one.
-// A shell that ends at a close's hang-up before the release may still be told: the page has
-// forgotten the session by then and ignores it.
+// the exit code, or 128 + the signal that ended it); a shell that was hung up on (closed) ends
+// without one.
 void run_output_pump(PtyReader& reader, const std::string& id, EventSink& events);
 
 // Runs the loop on a detached thread that owns `reader` and a copy of `id`; `events` must outlive

@@ -282,6 +282,24 @@ TEST(Pty, DroppingTheMasterWakesABlockedReader) {
     EXPECT_EQ(reader->exit_status(), std::nullopt) << "a released terminal was closed on purpose";
 }
 
+TEST(Pty, ReaderTellsNoExitStatusForAProgramHungUpOn) {
+    auto pty = open_pty({24, 80});
+    ASSERT_TRUE(pty) << pty.error();
+    auto child = start_in_terminal(*pty, ProgramLaunch{"cat", {"PATH=/bin:/usr/bin"}, std::nullopt});
+    ASSERT_TRUE(child) << child.error();
+    pty->child_side.reset();
+    auto reader = pty->master.make_reader(*child);
+    ASSERT_TRUE(reader) << reader.error();
+    auto ended = std::async(std::launch::async, [&] {
+        char buffer[8192];
+        while (reader->read(buffer) > 0) {
+        }
+    });
+    // Released only after the reader has seen the output end and reaped cat itself.
+    child->hang_up_and_reap(kGrace, [&] { EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready); });
+    EXPECT_EQ(reader->exit_status(), std::nullopt) << "ended by the hang-up, not by itself";
+}
+
 TEST(Pty, ReaderKeepsTheExitStatusOfAProgramThatEndsByItself) {
     testing::TempDir dir;
     struct Case {

@@ -399,6 +399,7 @@ TEST_P(SessionCommands, CloseOfAShellIdleAtItsPromptEndsItsBackgroundJobs) {
     EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2) * kSlowBuildFactor);
     EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
         << "the background job of an idle shell outlived its terminal";
+    EXPECT_TRUE(driver().exits_of(id).empty()) << "a closed shell is told as no exit of its own";
     ::kill(job, SIGKILL);
 }
 

@@ -110,6 +110,7 @@ bool exits_within(int pidfd, std::chrono::milliseconds grace) {
 }  // namespace
 
 void ChildProcess::hang_up_and_reap(std::chrono::milliseconds grace, const std::function<void()>& release) {
+    if (hung_up_) hung_up_->store(true);
     if (!pidfd_ || !pidfd_->valid()) {
         if (release) release();
         return;
@@ -214,7 +215,7 @@ PtyWriter PtyMaster::make_writer(PtyInputPump& pump) const { return PtyWriter(st
 Result<PtyReader> PtyMaster::make_reader(const ChildProcess& child) const {
     auto source = duplicate_above(fd_->get(), 0);
     if (!source) return Result<PtyReader>::fail(source.error());
-    return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle()));
+    return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle(), child.hung_up()));
 }
 
 // ---- opening and starting
