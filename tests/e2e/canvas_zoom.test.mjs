@@ -154,29 +154,37 @@ for (const percent of [61, 100, 161]) {
   });
 }
 
-test("at 161 %, a click reaches a program that asked for mouse reports at the cell under the pointer", async () => {
-  await zoomTerminalTo(161);
-  await freshScreen();
-  // Click reports in the SGR form, as full-screen programs such as htop ask for them.
-  await typeInto(app.driver, win, "echo TARGET; printf '\\e[?1000h\\e[?1006h'; cat -v", Key.ENTER);
-  const box = await waitFor(async () => {
-    const found = await textOnScreen(app.driver, win, "TARGET");
-    return found && found.row > 0 ? found : null;
-  }, 5000, "the printed target");
-  // The fourth character of TARGET: column and row counted from 1.
-  const cell = box.width / "TARGET".length;
-  await xdotool(app, ["mousemove", box.left + cell * 3.5, box.top + box.height / 2], ["click", 1]);
-  const expected = `^[[<0;${box.column + 4};${box.row + 1}M`;
-  await typeInto(app.driver, win, Key.ENTER);
-  await waitFor(async () => (await screenText(app.driver, win)).includes(expected), 5000, `the report ${JSON.stringify(expected)}`).catch(
-    async (error) => {
-      throw new Error(`${error.message}; the screen: ${await screenText(app.driver, win)}`);
-    },
-  );
-  await typeInto(app.driver, win, Key.chord(Key.CONTROL, "c"));
-  await waitFor(async () => PROMPT.test((await screenText(app.driver, win)).trimEnd()), 10000, "the prompt after cat");
-  await typeInto(app.driver, win, "printf '\\e[?1000l\\e[?1006l'", Key.ENTER);
-});
+// Full-screen programs such as htop ask for reports in the SGR form; older ones take the X10 form,
+// each value one byte of 32 + n.
+const reportForms = [
+  { name: "SGR", on: "\\e[?1000h\\e[?1006h", off: "\\e[?1000l\\e[?1006l", report: (col, row) => `^[[<0;${col};${row}M` },
+  { name: "X10", on: "\\e[?1000h", off: "\\e[?1000l", report: (col, row) => `^[[M ${String.fromCharCode(32 + col)}${String.fromCharCode(32 + row)}` },
+];
+
+for (const form of reportForms) {
+  test(`at 161 %, a click reaches a program that asked for ${form.name} mouse reports at the cell under the pointer`, async () => {
+    await zoomTerminalTo(161);
+    await freshScreen();
+    await typeInto(app.driver, win, `echo TARGET; printf '${form.on}'; cat -v`, Key.ENTER);
+    const box = await waitFor(async () => {
+      const found = await textOnScreen(app.driver, win, "TARGET");
+      return found && found.row > 0 ? found : null;
+    }, 5000, "the printed target");
+    // The fourth character of TARGET: column and row counted from 1.
+    const cell = box.width / "TARGET".length;
+    await xdotool(app, ["mousemove", box.left + cell * 3.5, box.top + box.height / 2], ["click", 1]);
+    const expected = form.report(box.column + 4, box.row + 1);
+    await typeInto(app.driver, win, Key.ENTER);
+    await waitFor(async () => (await screenText(app.driver, win)).includes(expected), 5000, `the report ${JSON.stringify(expected)}`).catch(
+      async (error) => {
+        throw new Error(`${error.message}; the screen: ${await screenText(app.driver, win)}`);
+      },
+    );
+    await typeInto(app.driver, win, Key.chord(Key.CONTROL, "c"));
+    await waitFor(async () => PROMPT.test((await screenText(app.driver, win)).trimEnd()), 10000, "the prompt after cat");
+    await typeInto(app.driver, win, `printf '${form.off}'`, Key.ENTER);
+  });
+}
 
 test("at 161 %, a click on a printed web link opens that link, not the one on the line above", async () => {
   await zoomTerminalTo(161);

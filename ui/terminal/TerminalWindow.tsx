@@ -31,6 +31,7 @@ import {
 } from "./outputPipeline";
 import { correctZoomedPointer } from "./zoomedPointer";
 import { pressesEnter } from "./sessionExits";
+import { binaryInputAsText } from "./binaryInput";
 import { registerTerminalControls } from "./terminalControls";
 import type { TerminalRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
@@ -132,7 +133,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     if (!sessionId || !term || !fit) return;
     let unmounted = false;
     let observer: ResizeObserver | null = null;
-    let inputSubscription: { dispose(): void } | null = null;
+    let inputSubscriptions: { dispose(): void }[] = [];
 
     const sendSize = () => invoke("resize_session", { id: sessionId, cols: term.cols, rows: term.rows });
 
@@ -154,18 +155,25 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       nextTurn(() => {
         if (!unmounted && latest.current.active) term.focus();
       });
-      inputSubscription = term.onData((data) => {
+      const send = (data: string) =>
+        invoke("write_session", { id: sessionId, data }).catch((error) => console.error("write_session failed", error));
+      const typed = term.onData((data) => {
         const { win: current, onCommand, onRestart } = latest.current;
         if (current.exitCode !== undefined) {
           // The shell is gone: keys go nowhere, and Enter starts a new one.
           if (pressesEnter(data)) onRestart?.(current.id);
           return;
         }
-        invoke("write_session", { id: sessionId, data }).catch((error) => console.error("write_session failed", error));
+        send(data);
         const { buffer, committed } = captureLine(lineRef.current, data);
         lineRef.current = buffer;
         for (const line of committed) onCommand(current.id, line);
       });
+      const reported = term.onBinary((data) => {
+        const text = binaryInputAsText(data);
+        if (text !== null && latest.current.win.exitCode === undefined) send(text);
+      });
+      inputSubscriptions = [typed, reported];
       if (body && typeof ResizeObserver !== "undefined") {
         observer = new ResizeObserver(() => {
           fit.fit();
@@ -179,7 +187,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     return () => {
       unmounted = true;
       observer?.disconnect();
-      inputSubscription?.dispose();
+      for (const subscription of inputSubscriptions) subscription.dispose();
       unregisterTerminalOutput(sessionId);
     };
   }, [sessionId]);
