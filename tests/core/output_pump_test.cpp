@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -29,12 +31,20 @@ public:
     std::optional<std::string> emit(std::string_view name, std::string payload_json) override {
         std::lock_guard lock(mutex_);
         names_.emplace_back(name);
-        data_.push_back(Json::parse(payload_json)["data"].get<std::string>());
+        if (name == "terminal:data") {
+            data_.push_back(Json::parse(payload_json)["data"].get<std::string>());
+        } else {
+            others_.push_back(Json::parse(payload_json));
+        }
         return failure_;
     }
     std::vector<std::string> data() {
         std::lock_guard lock(mutex_);
         return data_;
+    }
+    std::vector<Json> others() {
+        std::lock_guard lock(mutex_);
+        return others_;
     }
     std::vector<std::string> names() {
         std::lock_guard lock(mutex_);
@@ -45,6 +55,7 @@ private:
     std::optional<std::string> failure_;
     std::mutex mutex_;
     std::vector<std::string> names_, data_;
+    std::vector<Json> others_;
 };
 
 // A pump source whose bytes are written in full before the pump reads, so each read takes
@@ -129,6 +140,29 @@ TEST_F(OutputPumpTest, ReleaseEndsThePumpWhileTheSourceStaysOpen) {
     ASSERT_EQ(pump.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the pump kept waiting";
     feed("after release");
     EXPECT_EQ(sink.data(), std::vector<std::string>{"first"});
+}
+
+TEST(OutputPump, AProgramThatExitsByItselfIsReportedAfterItsOutput) {
+    testing::TempDir dir;
+    const std::string program = dir.path() + "/says-bye";
+    std::ofstream(program) << "#!/bin/sh\nprintf bye\nexit 3\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    auto pty = open_pty({24, 80});
+    ASSERT_TRUE(pty) << pty.error();
+    auto child = start_in_terminal(*pty, ProgramLaunch{program, {"PATH=/bin:/usr/bin"}, std::nullopt});
+    ASSERT_TRUE(child) << child.error();
+    pty->child_side.reset();
+    auto source = pty->master.make_reader(*child);
+    ASSERT_TRUE(source) << source.error();
+    RecordingSink sink;
+    run_output_pump(*source, kId, sink);
+
+    ASSERT_FALSE(sink.names().empty());
+    EXPECT_EQ(sink.names().back(), "terminal:exit");
+    EXPECT_EQ(sink.others(), (std::vector<Json>{Json{{"id", kId}, {"code", 3}}}));
+    std::string printed;
+    for (const auto& data : sink.data()) printed += data;
+    EXPECT_EQ(printed, "bye");
 }
 
 TEST_F(OutputPumpTest, EndOfOutputWithNothingReadEmitsNothing) {

@@ -252,6 +252,7 @@ TEST(Pty, ReaderReapsAProgramThatExitsByItselfAndThenEnds) {
     ASSERT_EQ(drained.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(drained.get(), 2u) << "echo's line break, as CR LF";
     EXPECT_TRUE(testing::process_gone(pid)) << "no zombie";
+    EXPECT_EQ(reader->exit_status(), 0);
     child->hang_up_and_reap(kGrace);  // the session's close after the reader reaped: nothing happens
 }
 
@@ -278,6 +279,58 @@ TEST(Pty, DroppingTheMasterWakesABlockedReader) {
     }
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the reader kept waiting";
     child->hang_up_and_reap(kGrace);
+    EXPECT_EQ(reader->exit_status(), std::nullopt) << "a released terminal was closed on purpose";
+}
+
+TEST(Pty, ReaderTellsNoExitStatusForAProgramHungUpOn) {
+    auto pty = open_pty({24, 80});
+    ASSERT_TRUE(pty) << pty.error();
+    auto child = start_in_terminal(*pty, ProgramLaunch{"cat", {"PATH=/bin:/usr/bin"}, std::nullopt});
+    ASSERT_TRUE(child) << child.error();
+    pty->child_side.reset();
+    auto reader = pty->master.make_reader(*child);
+    ASSERT_TRUE(reader) << reader.error();
+    auto ended = std::async(std::launch::async, [&] {
+        char buffer[8192];
+        while (reader->read(buffer) > 0) {
+        }
+    });
+    // Released only after the reader has seen the output end and reaped cat itself.
+    child->hang_up_and_reap(kGrace, [&] { EXPECT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready); });
+    EXPECT_EQ(reader->exit_status(), std::nullopt) << "ended by the hang-up, not by itself";
+}
+
+TEST(Pty, ReaderKeepsTheExitStatusOfAProgramThatEndsByItself) {
+    testing::TempDir dir;
+    struct Case {
+        const char* name;
+        const char* script;
+        int status;
+    } cases[] = {{"exits with a code", "exit 7", 7},
+                 {"exits cleanly", "exit 0", 0},
+                 {"killed by a signal", "kill -KILL $$", 128 + SIGKILL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = dir.path() + "/ends";
+        std::filesystem::remove(program);
+        std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        auto pty = open_pty({24, 80});
+        ASSERT_TRUE(pty) << pty.error();
+        auto child = start_in_terminal(*pty, ProgramLaunch{program, {"PATH=/bin:/usr/bin"}, std::nullopt});
+        ASSERT_TRUE(child) << child.error();
+        pty->child_side.reset();
+        auto reader = pty->master.make_reader(*child);
+        ASSERT_TRUE(reader) << reader.error();
+        EXPECT_EQ(reader->exit_status(), std::nullopt) << "nothing while it runs";
+        auto ended = std::async(std::launch::async, [&] {
+            char buffer[8192];
+            while (reader->read(buffer) > 0) {
+            }
+        });
+        ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(reader->exit_status(), c.status);
+    }
 }
 
 }  // namespace

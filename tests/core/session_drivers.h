@@ -81,6 +81,11 @@ public:
         std::lock_guard lock(mutex_);
         return malformed_;
     }
+    // The exit codes told for `id`, in order: one at most once its shell ended by itself.
+    std::vector<int> exits_of(const std::string& id) {
+        std::lock_guard lock(mutex_);
+        return exits_[id];
+    }
     // Waits until the output of `id` contains `needle`.
     bool wait_for_output(const std::string& id, const std::string& needle,
                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
@@ -96,13 +101,22 @@ protected:
         created_.clear();
     }
 
-    // One "terminal:data" payload: an object with exactly `id` then `data`, both strings.
+    // One "terminal:data" payload (an object with exactly `id` then `data`, both strings) or one
+    // "terminal:exit" payload (exactly `id`, a string, then `code`, an integer).
     void record(const std::string& event, const Json& payload) {
         std::lock_guard lock(mutex_);
-        const bool well_formed = event == "terminal:data" && payload.is_object() && payload.size() == 2 &&
-                                 payload.begin().key() == "id" && payload.begin()->is_string() &&
-                                 std::next(payload.begin()).key() == "data" && std::next(payload.begin())->is_string();
-        if (!well_formed) {
+        const auto members_are = [&](const char* second, auto second_ok) {
+            return payload.is_object() && payload.size() == 2 && payload.begin().key() == "id" &&
+                   payload.begin()->is_string() && std::next(payload.begin()).key() == second &&
+                   second_ok(*std::next(payload.begin()));
+        };
+        const bool exit_event =
+            event == "terminal:exit" && members_are("code", [](const Json& v) { return v.is_number_integer(); });
+        const bool well_formed =
+            event == "terminal:data" && members_are("data", [](const Json& v) { return v.is_string(); });
+        if (exit_event) {
+            exits_[payload["id"].get<std::string>()].push_back(payload["code"].get<int>());
+        } else if (!well_formed) {
             ++malformed_;
         } else {
             const std::string id = payload["id"].get<std::string>();
@@ -118,6 +132,7 @@ private:
     std::condition_variable changed_;
     std::map<std::string, std::string> output_;
     std::map<std::string, size_t> event_counts_;
+    std::map<std::string, std::vector<int>> exits_;
     size_t malformed_ = 0;
 };
 

@@ -229,13 +229,15 @@ TEST_P(SessionCommands, ClosedAndUnknownSessionsAreNotFoundAndCloseTwiceIsNull) 
     EXPECT_EQ(driver().registry_size().value_or(0), 0u);
 }
 
-TEST_P(SessionCommands, AShellThatExitsStaysRegisteredAndIsReaped) {
+TEST_P(SessionCommands, AShellThatExitsStaysRegisteredIsReapedAndIsTold) {
     const std::string id = start(Json{{"shell", "/bin/sh"}});
-    ASSERT_TRUE(driver().write(id, "echo pid=$$; exit\r").ok);
+    ASSERT_TRUE(driver().write(id, "echo pid=$$; exit 5\r").ok);
     const pid_t shell = wait_for_number(id, "pid");
     ASSERT_GT(shell, 0) << driver().output_of(id);
     EXPECT_TRUE(eventually([&] { return process_gone(shell); })) << "the exited shell is still in the process table";
     EXPECT_EQ(zombie_children(driver().core_pid()), 0u);
+    EXPECT_TRUE(eventually([&] { return !driver().exits_of(id).empty(); })) << "no exit event";
+    EXPECT_EQ(driver().exits_of(id), std::vector<int>{5});
     EXPECT_EQ(driver().registry_size().value_or(1), 1u);
     const CallResult resize = driver().call("resize_session", Json{{"id", id}, {"cols", 90}, {"rows", 20}});
     EXPECT_TRUE(resize.ok) << resize.error;
@@ -268,6 +270,7 @@ TEST_P(SessionCommands, CloseEndsTheOutputThreadWhileABackgroundJobHoldsTheTermi
         const size_t events_after_close = driver().events_of(id);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(driver().events_of(id), events_after_close);
+        EXPECT_TRUE(driver().exits_of(id).empty()) << "a closed session is no shell that ended by itself";
         EXPECT_FALSE(process_gone(background)) << "only the shell is terminated";
         ::kill(background, SIGKILL);
     }
@@ -396,6 +399,7 @@ TEST_P(SessionCommands, CloseOfAShellIdleAtItsPromptEndsItsBackgroundJobs) {
     EXPECT_LT(timed_close(driver(), id), std::chrono::seconds(2) * kSlowBuildFactor);
     EXPECT_TRUE(eventually([&] { return process_ended(job); }, std::chrono::seconds(5)))
         << "the background job of an idle shell outlived its terminal";
+    EXPECT_TRUE(driver().exits_of(id).empty()) << "a closed shell is told as no exit of its own";
     ::kill(job, SIGKILL);
 }
 

@@ -6,7 +6,19 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp } from "./harness.mjs";
-import { EMULATOR_PART, Key, PROMPT, openProject, screenText, terminalWindows, typeInto, waitFor, waitForScreen } from "./page.mjs";
+import {
+  EMULATOR_PART,
+  Key,
+  PROMPT,
+  openProject,
+  screenText,
+  terminalWindows,
+  textOnScreen,
+  typeInto,
+  waitFor,
+  waitForScreen,
+  xdotool,
+} from "./page.mjs";
 
 let app;
 let project;
@@ -43,29 +55,10 @@ async function freshScreen() {
 
 const ctrlShift = (key) => app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
 
-/** The screen point at the middle of `text` on the terminal's screen (the first row showing it). */
-function pointOfText(text) {
-  return app.driver.executeScript(
-    `const rows = (${EMULATOR_PART})(arguments[0], ".xterm-rows");
-     for (const row of rows.children) {
-       const at = row.textContent.indexOf(arguments[1]);
-       if (at < 0) continue;
-       // Walk the row's text nodes to the characters and measure them.
-       const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
-       let offset = 0, node, range = document.createRange(), started = false;
-       while ((node = walker.nextNode())) {
-         const end = offset + node.length;
-         if (!started && at < end) { range.setStart(node, at - offset); started = true; }
-         if (started && at + arguments[1].length <= end) { range.setEnd(node, at + arguments[1].length - offset); break; }
-         offset = end;
-       }
-       const box = range.getBoundingClientRect();
-       return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
-     }
-     return null;`,
-    win,
-    text,
-  );
+/** The screen point at the middle of `text` on the terminal's screen. */
+async function pointOfText(text) {
+  const box = await textOnScreen(app.driver, win, text);
+  return box && { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
 }
 
 before(async () => {
@@ -136,11 +129,7 @@ test("a middle click pastes the primary selection once", async () => {
      return { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };`,
     win,
   );
-  const shell = spawnSync("xdotool", ["search", "--name", "^Orvane$"], { env: xclipEnv(), encoding: "utf8" });
-  const windowId = shell.stdout.trim().split("\n")[0];
-  assert.ok(windowId, "the app's X window");
-  const click = spawnSync("xdotool", ["mousemove", "--window", windowId, String(at.x), String(at.y), "click", "2"], { env: xclipEnv() });
-  assert.equal(click.status, 0);
+  await xdotool(app, ["mousemove", at.x, at.y], ["click", 2]);
   await waitForScreen(app.driver, win, /echo MIDDLE-PASTE\s*$/m, "the primary selection on the command line");
   // Pasted twice, the line would read MIDDLE-PASTEMIDDLE-PASTE-42.
   await typeInto(app.driver, win, "-$((6*7))", Key.ENTER);

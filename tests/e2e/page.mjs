@@ -1,4 +1,5 @@
 // What a person does and sees in the app, in WebDriver terms.
+import { spawnSync } from "node:child_process";
 import { By, Key } from "./harness.mjs";
 
 /** A shell prompt at the end of a screen line (rows are padded with spaces). */
@@ -75,6 +76,74 @@ export async function windowBox(driver, win) {
     `const s = arguments[0].style; return { x: parseFloat(s.left), y: parseFloat(s.top), w: parseFloat(s.width), h: parseFloat(s.height) };`,
     win,
   );
+}
+
+/**
+ * Where `text` shows on a terminal's screen (the last row showing it), in page pixels: its box,
+ * and its row and column on the screen (from 0). Null while it does not show.
+ */
+export function textOnScreen(driver, win, text) {
+  return driver.executeScript(
+    `const rows = (${EMULATOR_PART})(arguments[0], ".xterm-rows");
+     if (!rows) return null;
+     for (const [rowIndex, row] of [...rows.children].map((row, i) => [i, row]).reverse()) {
+       const at = row.textContent.indexOf(arguments[1]);
+       if (at < 0) continue;
+       // Walk the row's text nodes to the characters and measure them.
+       const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+       let offset = 0, node, range = document.createRange(), started = false;
+       while ((node = walker.nextNode())) {
+         const end = offset + node.length;
+         if (!started && at < end) { range.setStart(node, at - offset); started = true; }
+         if (started && at + arguments[1].length <= end) { range.setEnd(node, at + arguments[1].length - offset); break; }
+         offset = end;
+       }
+       const box = range.getBoundingClientRect();
+       return { left: box.left, top: box.top, width: box.width, height: box.height, row: rowIndex, column: at };
+     }
+     return null;`,
+    win,
+    text,
+  );
+}
+
+/** Where page point (0, 0) lies in the app's X window, per app: measured once. */
+const pageOrigins = new WeakMap();
+
+function runXdotool(env, args) {
+  const run = spawnSync("xdotool", args, { env, encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`xdotool ${args.join(" ")} failed: ${run.stderr}`);
+  return run.stdout;
+}
+
+/**
+ * Real X input on the app's window: xdotool's commands, where a mousemove takes a point in page
+ * pixels (as the page's boxes give them). The page may sit below a title bar or beside a frame in
+ * the X window, so the first call moves the pointer and reads where the page saw it.
+ */
+export async function xdotool(app, ...commands) {
+  const env = { ...process.env, DISPLAY: app.xvfb.display };
+  const windowId = runXdotool(env, ["search", "--name", "^Orvane$"]).trim().split("\n")[0];
+  if (!windowId) throw new Error("the app's X window was not found");
+  if (!pageOrigins.has(app)) {
+    await app.driver.executeScript(
+      `window.__seenPointer = null;
+       addEventListener("mousemove", (e) => (window.__seenPointer = [e.clientX, e.clientY]), { capture: true });`,
+    );
+    for (const at of [300, 310]) runXdotool(env, ["mousemove", "--window", windowId, String(at), String(at)]);
+    const seen = await waitFor(async () => {
+      const point = await app.driver.executeScript("return window.__seenPointer");
+      return point && point[0] > 300 - 200 && point[1] > 0 ? point : null;
+    }, 5000, "the page to see the X pointer");
+    pageOrigins.set(app, { x: 310 - seen[0], y: 310 - seen[1] });
+  }
+  const origin = pageOrigins.get(app);
+  const args = commands.flatMap((command) =>
+    command[0] === "mousemove"
+      ? ["mousemove", "--window", windowId, String(Math.round(command[1] + origin.x)), String(Math.round(command[2] + origin.y))]
+      : command.map(String),
+  );
+  runXdotool(env, args);
 }
 
 export { By, Key };

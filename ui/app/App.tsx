@@ -4,6 +4,7 @@ import ProjectPicker from "../sidebar/ProjectPicker";
 import { sessionItems } from "../sidebar/sessionItems";
 import Sidebar from "../sidebar/Sidebar";
 import { ensureOutputListener } from "../terminal/outputPipeline";
+import { listenForSessionExits } from "../terminal/sessionExits";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
 import {
@@ -50,6 +51,11 @@ export default function App() {
   // After the log is installed: binding the shortcut logs what it does.
   const voice = useVoice();
 
+  useEffect(() => {
+    const stop = listenForSessionExits(workspace.markSessionEnded);
+    stop.catch((error) => console.error("terminal exit listener failed", error));
+    return () => void stop.then((unsubscribe) => unsubscribe()).catch(() => {});
+  }, [workspace]);
   useEffect(() => tracker.start(), [tracker]);
   useEffect(
     () => revealOpenedWindows(workspace, () => measureVisibleArea(canvasRef.current, sidebarOpenRef.current)),

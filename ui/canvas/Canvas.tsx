@@ -99,6 +99,8 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
     void workspace.spawnTerminal(at.x, at.y);
   };
 
+  const restartShell = (id: string) => void workspace.restartShell(id);
+
   const { view, windows, activeId } = state;
   const frameProps = {
     scale: view.scale,
@@ -119,6 +121,7 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
               active={win.id === activeId}
               {...frameProps}
               onRename={workspace.renameWindow}
+              onRestart={restartShell}
               onCommand={onCommand}
               attention={attention.get(win.sessionId) ?? null}
               agentState={agentStates?.get(win.id) ?? null}

@@ -67,6 +67,24 @@ describe("tidy", () => {
     expect(windows.map((w) => w.y)).toEqual([windows[0].y, windows[0].y, windows[0].y + 320 + TIDY_GAP]);
   });
 
+  it("gives the same grid and view whatever the zoom it starts from, and changes nothing the second time", async () => {
+    const results = [];
+    for (const view of [{ x: 80, y: 80, scale: 1.05 }, { x: -400, y: 300, scale: 0.26 }, { x: 0, y: 0, scale: 2.5 }]) {
+      const ws = makeWorkspace(fakeBridge());
+      for (let i = 0; i < 26; i++) await ws.spawnTerminal(500, 232);
+      ws.setView(view);
+      tidyWindows(ws, AREA);
+      const once = ws.getState();
+      tidyWindows(ws, AREA);
+      expect(ws.getState().windows).toEqual(once.windows);
+      expect(ws.getState().view).toEqual(once.view);
+      for (const w of once.windows) expect(visible(once.view, w)).toBe(true);
+      results.push({ places: once.windows.map((w) => [w.x, w.y]), view: once.view });
+    }
+    expect(results[1]).toEqual(results[0]);
+    expect(results[2]).toEqual(results[0]);
+  });
+
   it("does nothing on an empty canvas", () => {
     const ws = makeWorkspace(fakeBridge());
     const before = ws.getState();

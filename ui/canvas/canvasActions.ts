@@ -12,11 +12,11 @@ export function fitAll(workspace: Workspace, area: Area): void {
   if (view) workspace.setView(view);
 }
 
-/** Rows in creation order from the visible area's corner, then fitted: one change. */
+/** A grid in creation order shaped to the area, then fitted: one change, the same at any zoom. */
 export function tidyWindows(workspace: Workspace, area: Area): void {
   const { windows, view } = workspace.getState();
   if (windows.length === 0) return;
-  const spots = tidyLayout(windows, view, area);
+  const spots = tidyLayout(windows, area);
   const placed = windows.map((w, i) => ({ ...w, ...spots[i] }));
   workspace.arrange(new Map(windows.map((w, i) => [w.id, spots[i]])), fitView(placed, area) ?? view);
 }

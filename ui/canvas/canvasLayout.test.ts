@@ -65,48 +65,60 @@ describe("fit", () => {
 });
 
 describe("tidy", () => {
-  const sizes = [
-    { width: 520, height: 320 },
-    { width: 300, height: 500 },
-    { width: 520, height: 320 },
-    { width: 500, height: 200 },
-  ];
+  const mixed = [win(400, 90), win(-50, 700, 300, 500), win(800, 20), win(0, 0, 500, 200)];
+  const terminals = (count: number) => Array.from({ length: count }, (_, i) => win(500 + 7 * i, 232 + 3 * i));
+  /** Distinct left edges: the grid's column count. */
+  const columnsOf = (spots: { x: number }[]) => new Set(spots.map((s) => s.x)).size;
+
+  it("does nothing without windows", () => {
+    expect(tidyLayout([], SIDEBAR_OPEN)).toEqual([]);
+  });
 
   it.each([
-    ["sidebar open, at 100 %", HOME, SIDEBAR_OPEN],
-    ["sidebar closed, at 100 %", HOME, SIDEBAR_CLOSED],
-    ["panned and zoomed out", { x: -3000, y: 500, scale: 0.5 }, SIDEBAR_OPEN],
-  ])("%s: rows in order from the area's corner, gaps kept, no overlaps, wrapped at the area's width", (_n, view, area) => {
-    const spots = tidyLayout(sizes, view, area);
-    const rects = spots.map((p, i) => ({ ...p, ...sizes[i] }));
-    const corner = { x: (area.left - view.x) / view.scale, y: (area.top - view.y) / view.scale };
-    expect(spots[0]).toEqual({ x: corner.x + TIDY_GAP, y: corner.y + TIDY_GAP });
+    ["one window", 1, SIDEBAR_OPEN, 1],
+    ["three new terminals beside the open sidebar", 3, SIDEBAR_OPEN, 2],
+    ["eighteen terminals", 18, SIDEBAR_OPEN, 4],
+    ["twenty-six terminals", 26, SIDEBAR_OPEN, 5],
+    ["twenty-six terminals with the sidebar closed", 26, SIDEBAR_CLOSED, 6],
+    ["eight terminals in a tall area", 8, { left: 0, top: 0, width: 600, height: 1800 }, 1],
+    ["eight terminals in a wide, low area", 8, { left: 0, top: 0, width: 4400, height: 400 }, 8],
+  ])("%s: a grid shaped to the area, shown as large as the area allows", (_n, count, area, columns) => {
+    const windows = terminals(count);
+    const spots = tidyLayout(windows, area);
+    expect(columnsOf(spots)).toBe(columns);
+    const view = fitView(spots.map((p) => ({ ...p, width: 520, height: 320 })), area)!;
+    if (view.scale > 0.25) for (const p of spots) expect(inside({ ...p, width: 520, height: 320 }, view, area)).toBe(true);
+  });
+
+  it("reads in creation order from the windows' top-left corner, gaps kept, nothing overlapping", () => {
+    const spots = tidyLayout(mixed, SIDEBAR_OPEN);
+    const rects = spots.map((p, i) => ({ ...p, width: mixed[i].width, height: mixed[i].height }));
+    expect(spots[0]).toEqual({ x: -50, y: 0 });
     for (let i = 0; i < rects.length; i++)
       for (let j = i + 1; j < rects.length; j++) {
         expect(overlaps(rects[i], rects[j])).toBe(false);
-        // Creation order reads left to right, top to bottom.
         const [a, b] = [rects[i], rects[j]];
         expect(b.y > a.y || (b.y === a.y && b.x > a.x)).toBe(true);
       }
-    const right = corner.x + area.width / view.scale - TIDY_GAP;
-    for (const r of rects) expect(r.x + r.width).toBeLessThanOrEqual(right);
-    for (let i = 1; i < rects.length; i++) {
-      const [a, b] = [rects[i - 1], rects[i]];
-      if (a.y === b.y) expect(b.x - (a.x + a.width)).toBe(TIDY_GAP);
-      else expect(b.x).toBe(corner.x + TIDY_GAP);
+  });
+
+  it("makes each column as wide as its widest window and each row as tall as its tallest", () => {
+    // Two columns: 520 and 520 wide (the 300 and 500 wide windows share them), rows 500 and 320 tall.
+    const spots = tidyLayout(mixed, SIDEBAR_OPEN);
+    expect(spots).toEqual([
+      { x: -50, y: 0 },
+      { x: -50 + 520 + TIDY_GAP, y: 0 },
+      { x: -50, y: 500 + TIDY_GAP },
+      { x: -50 + 520 + TIDY_GAP, y: 500 + TIDY_GAP },
+    ]);
+  });
+
+  it("gives a tidied canvas the same places again", () => {
+    for (const windows of [mixed, terminals(26), terminals(5)]) {
+      const spots = tidyLayout(windows, SIDEBAR_OPEN);
+      const tidied = spots.map((p, i) => ({ ...windows[i], ...p }));
+      expect(tidyLayout(tidied, SIDEBAR_OPEN)).toEqual(spots);
     }
-  });
-
-  it("wraps to a new row below the tallest window of the row above", () => {
-    // 1120 px less two gaps: 520 + 24 + 300 fits, the next 520 does not; 520 + 24 + 500 fits again.
-    const spots = tidyLayout(sizes, HOME, SIDEBAR_OPEN);
-    const rowTop = spots[0].y;
-    expect(spots.map((s) => s.y)).toEqual([rowTop, rowTop, rowTop + 500 + TIDY_GAP, rowTop + 500 + TIDY_GAP]);
-  });
-
-  it("keeps a window wider than the area alone on its row", () => {
-    const spots = tidyLayout([{ width: 3000, height: 100 }, { width: 100, height: 100 }], HOME, SIDEBAR_OPEN);
-    expect(spots[1]).toEqual({ x: spots[0].x, y: spots[0].y + 100 + TIDY_GAP });
   });
 });
 

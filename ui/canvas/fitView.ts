@@ -15,6 +15,12 @@ export function boundsOf(rects: readonly Rect[]): Rect | null {
   return { x: left, y: top, width: right - left, height: bottom - top };
 }
 
+/** The zoom at which a box of this size just fits the area with the margin, unbounded. */
+export function fittingScale(size: { width: number; height: number }, area: Area): number {
+  const room = (length: number) => Math.max(1, length - 2 * FIT_MARGIN);
+  return Math.min(room(area.width) / Math.max(1, size.width), room(area.height) / Math.max(1, size.height));
+}
+
 /**
  * The view that shows every window inside the area with a margin, centred, never zoomed in
  * past 100 % and within the zoom range; null when there are no windows.
@@ -22,13 +28,7 @@ export function boundsOf(rects: readonly Rect[]): Rect | null {
 export function fitView(windows: readonly Rect[], area: Area): View | null {
   const bounds = boundsOf(windows);
   if (!bounds) return null;
-  const room = (size: number) => Math.max(1, size - 2 * FIT_MARGIN);
-  const fitting = Math.min(
-    1,
-    room(area.width) / Math.max(1, bounds.width),
-    room(area.height) / Math.max(1, bounds.height),
-  );
-  const scale = clampScale(fitting);
+  const scale = clampScale(Math.min(1, fittingScale(bounds, area)));
   return {
     scale,
     x: area.left + area.width / 2 - (bounds.x + bounds.width / 2) * scale,

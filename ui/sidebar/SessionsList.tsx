@@ -23,8 +23,8 @@ export default function SessionsList({ sessions, onFocus, onRename }: SessionsLi
           sessions.map((item, index) => (
             <div
               key={item.id}
-              className={item.active ? "session-row active" : "session-row"}
-              title="Click to focus, double-click to rename"
+              className={["session-row", item.active && "active", item.ended && "ended"].filter(Boolean).join(" ")}
+              title={item.ended ? "Shell ended: click to focus, double-click to rename" : "Click to focus, double-click to rename"}
               onClick={() => onFocus(item.id)}
               onDoubleClick={() => askRename(item)}
             >

@@ -10,6 +10,8 @@ export interface SessionItem {
   attention: Attention | null;
   /** The agent's state, when an agent runs in the window (page-only, by window id). */
   agentState: AgentState | null;
+  /** Whether the terminal's shell has ended by itself. */
+  ended: boolean;
 }
 
 /** The terminal windows, in window-list order; file windows are not sessions. */
@@ -28,6 +30,7 @@ export function sessionItems(
             active: w.id === activeId,
             attention: attention.get(w.sessionId) ?? null,
             agentState: agentStates.get(w.id) ?? null,
+            ended: w.exitCode !== undefined,
           },
         ]
       : [],

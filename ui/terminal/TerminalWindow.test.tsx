@@ -7,6 +7,7 @@ import type { Emulator } from "./emulator";
 import TerminalWindow, { type TerminalWindowProps } from "./TerminalWindow";
 import { resetOutputPipeline } from "./outputPipeline";
 import { terminalControls } from "./terminalControls";
+import { emulatorScreen } from "./emulatorScreen";
 
 const bridge = vi.hoisted(() => ({
   invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>(),
@@ -272,17 +273,51 @@ describe("TerminalWindow and its session", () => {
     expect(consoleErrors).toContainEqual(["resize_session failed", "pty gone"]);
   });
 
-  it("remounts when the session id changes", async () => {
+  it("keeps its emulator when the session changes and takes the new session's output and input", async () => {
     await mount(makeProps());
     await mount(makeProps({ win: { ...WIN, sessionId: "other-session" } }));
-    expect(emulators).toHaveLength(2);
+    expect(emulators).toHaveLength(1);
     expect(invoked("log_frontend").at(-1)).toEqual({ message: "registered other-session cols=80 rows=24" });
     dataHandler!({ payload: { id: SESSION, data: "old" } });
     expect(consoleLog).toContain(`[IPC] Received data for non-existent terminal ${SESSION}`);
+    act(() => emulators[0].term.input("x"));
+    expect(invoked("write_session")).toEqual([{ id: "other-session", data: "x" }]);
+  });
+
+  it("once its shell has ended, is marked, sends no keys, and starts a new shell on Enter", async () => {
+    const onRestart = vi.fn();
+    const onCommand = vi.fn();
+    await mount(makeProps({ win: { ...WIN, exitCode: 130 }, onRestart, onCommand }));
+    const mark = container.querySelector(".terminal-heading .terminal-ended");
+    expect(mark && [mark.textContent, mark.getAttribute("title")]).toEqual(["ended", "The shell exited with code 130"]);
+    act(() => emulators[0].term.input("ls"));
+    expect(onRestart).not.toHaveBeenCalled();
+    act(() => emulators[0].term.input("\r"));
+    expect(onRestart).toHaveBeenCalledWith("w1");
+    expect(invoked("write_session")).toEqual([]);
+    expect(onCommand).not.toHaveBeenCalled();
+  });
+
+  it("shows no ended mark while the shell runs", async () => {
+    await mount(makeProps());
+    expect(container.querySelector(".terminal-ended")).toBeNull();
   });
 });
 
 describe("TerminalWindow gestures", () => {
+  it("gives the emulator's screen mouse positions as at 100 % when the canvas is zoomed", async () => {
+    await mount(makeProps({ scale: 2 }));
+    const screen = emulatorScreen(emulators[0].term)!;
+    expect(byClass("terminal-body").shadowRoot?.contains(screen)).toBe(true);
+    screen.getBoundingClientRect = () => ({ left: 200, top: 100, width: 800, height: 400 }) as DOMRect;
+    Object.defineProperty(screen, "offsetWidth", { value: 400 });
+    Object.defineProperty(screen, "offsetHeight", { value: 200 });
+    const seen: number[][] = [];
+    screen.addEventListener("mousedown", (event) => seen.push([event.clientX, event.clientY]));
+    screen.dispatchEvent(new MouseEvent("mousedown", { bubbles: true, composed: true, clientX: 400, clientY: 300 }));
+    expect(seen).toEqual([[300, 200]]);
+  });
+
   it("moves by the header at scale 0.5: a 100 px drag is 200 canvas units", async () => {
     const props = makeProps({ scale: 0.5 });
     await mount(props);

@@ -9,11 +9,13 @@ import {
   type PointerEvent as ReactPointerEvent,
 } from "react";
 import type { Terminal } from "@xterm/xterm";
+import type { FitAddon } from "@xterm/addon-fit";
 import type { SearchAddon } from "@xterm/addon-search";
 import { invoke } from "../bridge";
 import { readSelection, writeSelection, type SelectionName } from "../bridge/selections";
 import { createEmulator } from "./emulator";
 import { emulatorContainer } from "./emulatorHost";
+import { emulatorScreen } from "./emulatorScreen";
 import { isAgentKind } from "../agents/agentKinds";
 import AgentBadge from "../agents/AgentBadge";
 import type { AgentState } from "../agents/agentState";
@@ -27,6 +29,9 @@ import {
   setOutputPaused,
   unregisterTerminalOutput,
 } from "./outputPipeline";
+import { correctZoomedPointer } from "./zoomedPointer";
+import { pressesEnter } from "./sessionExits";
+import { binaryInputAsText } from "./binaryInput";
 import { registerTerminalControls } from "./terminalControls";
 import type { TerminalRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
@@ -39,6 +44,8 @@ export interface TerminalWindowProps extends CanvasWindowProps<TerminalRecord> {
   attention?: Attention | null;
   /** The agent's state, when an agent runs in the window; it takes the attention mark's place. */
   agentState?: AgentState | null;
+  /** Enter in a terminal whose shell has ended: start a new one. */
+  onRestart?: (id: string) => void;
 }
 
 function nextTurn(action: () => void): void {
@@ -66,6 +73,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   const sessionId = win.sessionId;
   const bodyRef = useRef<HTMLDivElement>(null);
   const termRef = useRef<Terminal | null>(null);
+  const fitRef = useRef<FitAddon | null>(null);
   const [search, setSearch] = useState<SearchAddon | null>(null);
   const [findOpen, setFindOpen] = useState(false);
   const [findRequest, setFindRequest] = useState(0);
@@ -77,16 +85,15 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     latest.current = props;
   });
 
+  // The emulator lives as long as the window: a new shell after the old one ended writes on.
   useEffect(() => {
-    if (!sessionId) return;
-    let unmounted = false;
-    let observer: ResizeObserver | null = null;
-    let inputSubscription: { dispose(): void } | null = null;
     const { term, fit, search } = createEmulator();
     termRef.current = term;
+    fitRef.current = fit;
     setSearch(search);
     const container = bodyRef.current ? emulatorContainer(bodyRef.current) : null;
     if (container) term.open(container);
+    const stopCorrectingPointer = container ? correctZoomedPointer(container, () => emulatorScreen(term)) : () => {};
     // The web view answers a middle press with a paste of its own (of what it last knew as the
     // primary selection, which may be stale); the press pastes through the shell instead.
     const refuseMiddlePaste = (event: Event) => {
@@ -109,6 +116,24 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         setFindRequest((n) => n + 1);
       },
     });
+    return () => {
+      selectionSubscription.dispose();
+      container?.removeEventListener("paste", refuseMiddlePaste, true);
+      stopCorrectingPointer();
+      unregisterControls();
+      term.dispose();
+      if (termRef.current === term) termRef.current = null;
+      if (fitRef.current === fit) fitRef.current = null;
+    };
+  }, []);
+
+  useEffect(() => {
+    const term = termRef.current;
+    const fit = fitRef.current;
+    if (!sessionId || !term || !fit) return;
+    let unmounted = false;
+    let observer: ResizeObserver | null = null;
+    let inputSubscriptions: { dispose(): void }[] = [];
 
     const sendSize = () => invoke("resize_session", { id: sessionId, cols: term.cols, rows: term.rows });
 
@@ -126,15 +151,29 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         setOutputPaused(sessionId, false);
         sendSize().catch(() => {});
       }
+      // Only the active window takes the keys: a restore mounts many at once.
       nextTurn(() => {
-        if (!unmounted) term.focus();
+        if (!unmounted && latest.current.active) term.focus();
       });
-      inputSubscription = term.onData((data) => {
+      const send = (data: string) =>
         invoke("write_session", { id: sessionId, data }).catch((error) => console.error("write_session failed", error));
+      const typed = term.onData((data) => {
+        const { win: current, onCommand, onRestart } = latest.current;
+        if (current.exitCode !== undefined) {
+          // The shell is gone: keys go nowhere, and Enter starts a new one.
+          if (pressesEnter(data)) onRestart?.(current.id);
+          return;
+        }
+        send(data);
         const { buffer, committed } = captureLine(lineRef.current, data);
         lineRef.current = buffer;
-        for (const line of committed) latest.current.onCommand(latest.current.win.id, line);
+        for (const line of committed) onCommand(current.id, line);
       });
+      const reported = term.onBinary((data) => {
+        const text = binaryInputAsText(data);
+        if (text !== null && latest.current.win.exitCode === undefined) send(text);
+      });
+      inputSubscriptions = [typed, reported];
       if (body && typeof ResizeObserver !== "undefined") {
         observer = new ResizeObserver(() => {
           fit.fit();
@@ -148,12 +187,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     return () => {
       unmounted = true;
       observer?.disconnect();
-      inputSubscription?.dispose();
-      selectionSubscription.dispose();
-      container?.removeEventListener("paste", refuseMiddlePaste, true);
-      unregisterControls();
-      term.dispose();
-      if (termRef.current === term) termRef.current = null;
+      for (const subscription of inputSubscriptions) subscription.dispose();
       unregisterTerminalOutput(sessionId);
     };
   }, [sessionId]);
@@ -224,6 +258,11 @@ export default function TerminalWindow(props: TerminalWindowProps) {
           <span className="terminal-title" title="Double-click to rename" onDoubleClick={onTitleDoubleClick}>
             {win.name}
           </span>
+          {win.exitCode !== undefined && (
+            <span className="terminal-ended" title={`The shell exited with code ${win.exitCode}`}>
+              ended
+            </span>
+          )}
           {isAgentKind(win.terminalKind) && (
             <span className="terminal-agent" title={win.resumeSessionId ?? "conversation not saved yet"}>
               {win.terminalKind}

@@ -175,6 +175,23 @@ export function registerTerminalOutput(sessionId: string, term: OutputTarget): v
   if (pending) scheduleFlush(sessionId);
 }
 
+/**
+ * Text of the page's own for a session's emulator (not program output: it stays out of the log
+ * and the observers), written after whatever output came before it.
+ */
+export function writeAfterOutput(sessionId: string, text: string): void {
+  if (closedSessions.has(sessionId)) return;
+  const entry = registry.get(sessionId);
+  if (entry) {
+    entry.buffer.append(text);
+    scheduleFlush(sessionId);
+    return;
+  }
+  let pending = pendingOutput.get(sessionId);
+  if (!pending) pendingOutput.set(sessionId, (pending = new CappedText(OUTPUT_CAP)));
+  pending.append(text);
+}
+
 /** Stops output for a window; its unwritten buffer is dropped, the log is kept. */
 export function unregisterTerminalOutput(sessionId: string): void {
   const entry = registry.get(sessionId);

@@ -12,8 +12,15 @@ export function buildStateDocument(state: WorkspaceState, lastUsed: number): str
     lastUsed,
     transform: { x, y, scale },
     activeId: state.activeId,
+    // Restored windows get new ids, so the active one is found again by its place in the list.
+    activeIndex: activeIndexOf(state),
     windows: state.windows.map(savedEntry),
   });
+}
+
+function activeIndexOf(state: WorkspaceState): number | null {
+  const index = state.windows.findIndex((w) => w.id === state.activeId);
+  return index === -1 ? null : index;
 }
 
 function savedEntry(w: WindowRecord): Record<string, unknown> {
@@ -37,7 +44,8 @@ function savedEntry(w: WindowRecord): Record<string, unknown> {
 /** What a restore reads from stored text; null when the text is not a usable layout. */
 export interface StoredLayout {
   transform: unknown;
-  activeId: unknown;
+  /** The active window's place in `entries`, when the document names one. */
+  activeIndex: number | null;
   entries: readonly unknown[];
 }
 
@@ -45,7 +53,9 @@ export interface StoredLayout {
 export function parseStoredLayout(text: string): StoredLayout | null {
   const doc: unknown = JSON.parse(text);
   if (!isObject(doc) || !Array.isArray(doc.windows)) return null;
-  return { transform: doc.transform, activeId: doc.activeId, entries: doc.windows };
+  const { activeIndex } = doc;
+  const index = Number.isInteger(activeIndex) && (activeIndex as number) >= 0 ? (activeIndex as number) : null;
+  return { transform: doc.transform, activeIndex: index, entries: doc.windows };
 }
 
 export function isObject(value: unknown): value is Record<string, unknown> {

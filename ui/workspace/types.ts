@@ -29,6 +29,8 @@ export interface TerminalRecord extends WindowBase {
   terminalKind?: string;
   /** The agent's own session id, used to resume it after a restore. */
   resumeSessionId?: string;
+  /** Set when the shell ended by itself: its exit code (128 + signal when a signal ended it). Never saved. */
+  exitCode?: number;
 }
 
 export interface FileRecord extends WindowBase {

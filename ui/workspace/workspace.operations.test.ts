@@ -155,3 +155,72 @@ describe("focus, update and rename", () => {
     expect(seen).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("a shell that ends by itself", () => {
+  async function endedTerminal() {
+    const closed: string[] = [];
+    const bridge = fakeBridge({ load_canvas_state: () => null });
+    const ws = makeWorkspace(bridge, undefined, () => {}, (id) => closed.push(id));
+    ws.setProjectPath("/proj");
+    await settle();
+    const id = ws.getState().windows[0].id;
+    ws.markSessionEnded("session-1", 2);
+    return { ws, bridge, closed, id };
+  }
+
+  it("marks its window with the exit code, and nothing for a session no window shows", async () => {
+    const { ws, id } = await endedTerminal();
+    expect(ws.getState().windows[0]).toMatchObject({ id, sessionId: "session-1", exitCode: 2 });
+    const before = ws.getState();
+    ws.markSessionEnded("session-9", 1);
+    expect(ws.getState()).toBe(before);
+  });
+
+  it("gets a new shell in the project folder in the same window, and the ended session is closed", async () => {
+    const { ws, bridge, closed, id } = await endedTerminal();
+    const { x, y, name } = ws.getState().windows[0];
+    await ws.restartShell(id);
+    expect(ws.getState().windows).toHaveLength(1);
+    const win = ws.getState().windows[0];
+    expect(win).toMatchObject({ id, sessionId: "session-2", x, y, name });
+    expect(win.type === "terminal" && win.exitCode).toBeUndefined();
+    expect(bridge.argsOf("create_session").at(-1)).toEqual({ shell: null, cwd: "/proj" });
+    expect(closed).toEqual(["session-1"]);
+  });
+
+  it("starts one shell for two quick Enters, and none for a running or missing window", async () => {
+    const { ws, bridge, id } = await endedTerminal();
+    await Promise.all([ws.restartShell(id), ws.restartShell(id)]);
+    await ws.restartShell(id);
+    await ws.restartShell("no-such-window");
+    expect(bridge.argsOf("create_session")).toHaveLength(2);
+  });
+
+  it("closes the new shell when the window was closed while it started", async () => {
+    const { ws, closed, id } = await endedTerminal();
+    const restart = ws.restartShell(id);
+    ws.closeWindow(id);
+    await restart;
+    expect(ws.getState().windows).toEqual([]);
+    expect(closed).toEqual(["session-1", "session-2"]);
+  });
+
+  it("keeps the window ended when no shell can be started", async () => {
+    const logged: string[] = [];
+    let sessions = 0;
+    const bridge = fakeBridge({
+      load_canvas_state: () => null,
+      create_session: () => {
+        if (++sessions > 1) throw "no pty";
+        return { id: "session-1" };
+      },
+    });
+    const ws = makeWorkspace(bridge, undefined, (line) => logged.push(line));
+    ws.setProjectPath("/proj");
+    await settle();
+    ws.markSessionEnded("session-1", 0);
+    await ws.restartShell(ws.getState().windows[0].id);
+    expect(ws.getState().windows[0]).toMatchObject({ sessionId: "session-1", exitCode: 0 });
+    expect(logged.at(-1)).toBe("could not start a new shell: no pty");
+  });
+});

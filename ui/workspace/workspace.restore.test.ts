@@ -115,12 +115,29 @@ describe("restoring a stored layout", () => {
   });
 
   it.each([
-    ["the saved id when it is non-empty", "old-window", "old-window"],
-    ["the first restored window when it is null", null, "uuid-1"],
-    ["the first restored window when it is empty", "", "uuid-1"],
-  ])("makes active %s", async (_, activeId, expected) => {
-    const { ws } = await openWith(storedDoc([{ type: "terminal" }, { type: "terminal" }], { activeId }));
+    ["the window at the saved place", { activeIndex: 1 }, "uuid-2"],
+    ["the window at the saved place, counting skipped entries", { activeIndex: 3 }, "uuid-3"],
+    ["none for a skipped entry's place", { activeIndex: 2 }, null],
+    ["none for a place past the list", { activeIndex: 9 }, null],
+    ["none without a saved place, whatever the old id says", { activeId: "old-window" }, null],
+    ["none for a null place", { activeIndex: null, activeId: null }, null],
+  ])("makes active %s", async (_, extra, expected) => {
+    const entries = [{ type: "terminal" }, { type: "terminal" }, { type: "file" }, { type: "terminal" }];
+    const { ws } = await openWith(storedDoc(entries, extra));
     expect(ws.getState().activeId).toBe(expected);
+  });
+
+  it.each([
+    ["the restored active window", { activeIndex: 1 }, ["uuid-2"]],
+    ["nothing without one", {}, []],
+  ])("tells the opened-window listeners of %s", async (_, extra, expected) => {
+    const bridge = fakeBridge({ load_canvas_state: () => storedDoc([{ type: "terminal" }, { type: "terminal" }], extra) });
+    const ws = makeWorkspace(bridge);
+    const opened: string[] = [];
+    ws.onWindowOpened((id) => opened.push(id));
+    ws.setProjectPath("/p");
+    await settle();
+    expect(opened).toEqual(expected);
   });
 
   it("tells the restored window list once it is applied", async () => {

@@ -63,6 +63,8 @@ export class Workspace {
   /** Bumped by every project change so that an older restore knows it was superseded. */
   private projectGeneration = 0;
   private saveTimer: unknown = null;
+  /** Windows whose new shell is starting; a second Enter meanwhile starts no other. */
+  private readonly restarting = new Set<string>();
 
   constructor(private readonly deps: WorkspaceDeps) {}
 
@@ -75,7 +77,8 @@ export class Workspace {
 
   /**
    * Told of each window the user opens (a new terminal, a file viewer, or the viewer already
-   * showing that file), after it is on the canvas; restored windows are not opened ones.
+   * showing that file), after it is on the canvas, and of the active window a restore brings
+   * back; the other restored windows are not opened ones.
    */
   onWindowOpened = (listener: (id: string) => void): (() => void) => {
     this.openedListeners.add(listener);
@@ -197,6 +200,37 @@ export class Workspace {
     this.commit({ windows: patched(this.state.windows, id, { z: this.nextZ() }), activeId: id, view });
   };
 
+  /** Marks the terminal whose shell ended by itself; its window offers a new shell. */
+  markSessionEnded = (sessionId: string, exitCode: number): void => {
+    const win = this.state.windows.find((w) => w.type === "terminal" && w.sessionId === sessionId);
+    if (win) this.updateWindow(win.id, { exitCode });
+  };
+
+  /**
+   * A new shell, in the project folder, for a terminal window whose shell has ended; the window
+   * keeps its place, name and emulator. The ended session is closed.
+   */
+  restartShell = async (id: string): Promise<void> => {
+    const win = this.state.windows.find((w) => w.id === id);
+    if (win?.type !== "terminal" || win.exitCode === undefined || this.restarting.has(id)) return;
+    this.restarting.add(id);
+    try {
+      const sessionId = await this.createSession();
+      const current = this.state.windows.find((w) => w.id === id);
+      // Closed while the shell started: the new one has no window.
+      if (current?.type !== "terminal") {
+        this.closeSession(sessionId);
+        return;
+      }
+      this.closeSession(current.sessionId);
+      this.commit({ windows: patched(this.state.windows, id, { sessionId, exitCode: undefined }) });
+    } catch (error) {
+      this.deps.log(`could not start a new shell: ${String(error)}`);
+    } finally {
+      this.restarting.delete(id);
+    }
+  };
+
   /** Opening a project: any non-empty new path restores that project's stored layout. */
   setProjectPath = (path: string): void => {
     if (path === this.state.projectPath) return;
@@ -237,8 +271,10 @@ export class Workspace {
       this.firstTerminalDone = true;
 
       const windows: WindowRecord[] = [];
-      for (const entry of layout.entries) {
+      let active: string | null = null;
+      for (const [index, entry] of layout.entries.entries()) {
         if (!isObject(entry)) continue;
+        const count = windows.length;
         if (entry.type === "terminal") {
           const sessionId = await this.createSession();
           createdSessions.push(sessionId);
@@ -249,20 +285,17 @@ export class Workspace {
         } else if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
           windows.push(this.restoredFile(entry, entry.path));
         }
+        if (index === layout.activeIndex && windows.length > count) active = windows[count].id;
       }
       if (superseded()) return;
 
       this.closeSessionsOf(this.state.windows);
-      const active = typeof layout.activeId === "string" && layout.activeId !== "" ? layout.activeId : null;
-      this.state = {
-        ...this.state,
-        view: storedView(layout.transform, INITIAL_VIEW),
-        windows,
-        activeId: active ?? windows[0]?.id ?? null,
-      };
+      // Without a saved active window none is active: no terminal takes keys until the user picks one.
+      this.state = { ...this.state, view: storedView(layout.transform, INITIAL_VIEW), windows, activeId: active };
       applied = true;
       this.notify();
       this.deps.restoredWindows?.(windows);
+      if (active) this.opened(active);
     } catch (error) {
       console.warn("load state failed", error);
     } finally {

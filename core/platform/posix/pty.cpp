@@ -110,6 +110,7 @@ bool exits_within(int pidfd, std::chrono::milliseconds grace) {
 }  // namespace
 
 void ChildProcess::hang_up_and_reap(std::chrono::milliseconds grace, const std::function<void()>& release) {
+    if (hung_up_) hung_up_->store(true);
     if (!pidfd_ || !pidfd_->valid()) {
         if (release) release();
         return;
@@ -146,7 +147,10 @@ size_t PtyReader::read(std::span<char> buffer) {
             if (errno == EINTR) continue;
             break;
         }
-        if (watched[0].revents != 0) break;  // released: stop at once, even with output pending
+        if (watched[0].revents != 0) {  // released: stop at once, even with output pending
+            released_seen_ = true;
+            break;
+        }
         if (watched[2].revents != 0) reap_child();
         if (watched[1].revents != 0) {
             const ssize_t n = ::read(source_.get(), buffer.data(), buffer.size());
@@ -167,7 +171,10 @@ void PtyReader::wait_for_child_or_release() {
             if (errno == EINTR) continue;
             return;
         }
-        if (watched[0].revents != 0) return;  // whoever released the terminal reaps the child
+        if (watched[0].revents != 0) {  // whoever released the terminal reaps the child
+            released_seen_ = true;
+            return;
+        }
         if (watched[1].revents != 0) reap_child();
     }
 }
@@ -180,6 +187,9 @@ void PtyReader::reap_child() {
     }
     // Reaped (or reaped elsewhere): stop watching. WNOHANG with nothing to reap leaves si_pid 0.
     if (rc < 0 || info.si_pid != 0) child_.reset();
+    if (rc == 0 && info.si_pid != 0) {
+        exit_status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+    }
 }
 
 // ---- PtyMaster
@@ -205,7 +215,7 @@ PtyWriter PtyMaster::make_writer(PtyInputPump& pump) const { return PtyWriter(st
 Result<PtyReader> PtyMaster::make_reader(const ChildProcess& child) const {
     auto source = duplicate_above(fd_->get(), 0);
     if (!source) return Result<PtyReader>::fail(source.error());
-    return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle()));
+    return Result<PtyReader>::ok(PtyReader(std::move(*source), released_, child.handle(), child.hung_up()));
 }
 
 // ---- opening and starting
