@@ -22,14 +22,20 @@ const failed = (error: string): FileContent => ({ ...LOADING, status: "error", e
 
 const TOO_LARGE = /^File too large to preview/;
 
+/** The file as the core is told it: its exact bytes as well when they are not UTF-8. */
+interface FilePlace {
+  path: string;
+  pathBase64?: string;
+}
+
 /**
  * A file of unknown kind: its first bytes are read once, and if they are text the file is
  * shown as text (read again only when those bytes were not all of it).
  */
-async function loadUnknown(invoke: Invoke, path: string): Promise<FileContent> {
+async function loadUnknown(invoke: Invoke, where: FilePlace): Promise<FileContent> {
   let head: string;
   try {
-    head = (await invoke("read_file_text", { path, maxBytes: SNIFF_BYTES })) as string;
+    head = (await invoke("read_file_text", { ...where, maxBytes: SNIFF_BYTES })) as string;
   } catch (failure) {
     // Bigger than the sniff: nothing tells it from binary.
     const text = loadErrorText(failure);
@@ -38,7 +44,7 @@ async function loadUnknown(invoke: Invoke, path: string): Promise<FileContent> {
   if (!looksLikeText(head)) return failed(UNSUPPORTED_TYPE);
   const text = isWholeFile(head)
     ? head
-    : ((await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string);
+    : ((await invoke("read_file_text", { ...where, maxBytes: TEXT_READ_LIMIT })) as string);
   return { ...LOADING, status: "ready", text, kind: "text" };
 }
 
@@ -48,18 +54,20 @@ export async function loadFile(
   path: string | undefined,
   kind: FileKind,
   mime: string | undefined,
+  pathBase64?: string,
 ): Promise<FileContent> {
   if (!path) return failed(MISSING_PATH);
+  const where: FilePlace = pathBase64 === undefined ? { path } : { path, pathBase64 };
   try {
     if (kind === "text") {
-      const text = (await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string;
+      const text = (await invoke("read_file_text", { ...where, maxBytes: TEXT_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", text };
     }
     if (kind === "image" || kind === "pdf" || kind === "video") {
-      const base64 = (await invoke("read_file_base64", { path, maxBytes: MEDIA_READ_LIMIT })) as string;
+      const base64 = (await invoke("read_file_base64", { ...where, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
     }
-    return await loadUnknown(invoke, path);
+    return await loadUnknown(invoke, where);
   } catch (failure) {
     return failed(loadErrorText(failure));
   }

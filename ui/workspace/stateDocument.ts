@@ -13,12 +13,24 @@ export function buildStateDocument(state: WorkspaceState, lastUsed: number): str
     transform: { x, y, scale },
     activeId: state.activeId,
     windows: state.windows.map(savedEntry),
+    // Left out when none is open, so a layout without open folders reads as it always did.
+    expandedFolders: state.expandedFolders.length > 0 ? state.expandedFolders : undefined,
   });
 }
 
 function savedEntry(w: WindowRecord): Record<string, unknown> {
   if (w.type === "file") {
-    return { type: "file", name: w.name, path: w.path, x: w.x, y: w.y, width: w.width, height: w.height, z: w.z };
+    return {
+      type: "file",
+      name: w.name,
+      path: w.path,
+      x: w.x,
+      y: w.y,
+      width: w.width,
+      height: w.height,
+      z: w.z,
+      pathBase64: w.pathBase64,
+    };
   }
   // JSON.stringify leaves out undefined members, so absent agent fields vanish from the text.
   return {
@@ -39,13 +51,18 @@ export interface StoredLayout {
   transform: unknown;
   activeId: unknown;
   entries: readonly unknown[];
+  /** Open folders of the tree; empty for a layout saved without them. */
+  expandedFolders: string[];
 }
 
 /** Throws on text that is not JSON; null for JSON without a windows array. */
 export function parseStoredLayout(text: string): StoredLayout | null {
   const doc: unknown = JSON.parse(text);
   if (!isObject(doc) || !Array.isArray(doc.windows)) return null;
-  return { transform: doc.transform, activeId: doc.activeId, entries: doc.windows };
+  const expandedFolders = Array.isArray(doc.expandedFolders)
+    ? doc.expandedFolders.filter((key): key is string => typeof key === "string" && key !== "")
+    : [];
+  return { transform: doc.transform, activeId: doc.activeId, entries: doc.windows, expandedFolders };
 }
 
 export function isObject(value: unknown): value is Record<string, unknown> {
