@@ -100,6 +100,13 @@ std::vector<std::string> ArgReader::path_list(const char* key) const {
     return paths;
 }
 
+bool ArgReader::flag(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) return false;
+    if (!v->is_boolean()) refuse(key, "expected true or false, got " + v->dump());
+    return v->get<bool>();
+}
+
 std::optional<uint64_t> ArgReader::count(const char* key) const {
     const Json* v = find(key);
     if (v == nullptr) return std::nullopt;

@@ -33,6 +33,7 @@ public:
     // names given as exact bytes; missing or null: none.
     std::vector<std::string> path_list(const char* key) const;
     std::optional<uint64_t> count(const char* key) const;             // missing or null: not given
+    bool flag(const char* key) const;                                 // missing or null: false
     int64_t timestamp(const char* key) const;                         // missing or null: refused
     uint16_t cell_count(const char* key) const;                       // missing or null: refused
     int64_t integer_in(const char* key, int64_t low, int64_t high) const;  // missing or null: refused

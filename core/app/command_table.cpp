@@ -33,7 +33,11 @@ constexpr CommandThread kOrderedWorker = CommandThread::ordered_worker;
 
 const std::unordered_map<std::string_view, Command>& command_table() {
     static const std::unordered_map<std::string_view, Command> table = {
-        {"list_dir", {kAnyWorker, [](CoreServices&, const ArgReader& a) { return list_dir(a.path("path")); }}},
+        {"list_dir", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto path = a.path("path");
+             return list_dir(path, a.flag("brief"));
+         }}},
         // Quick: the monitors are made on the watcher's own thread.
         {"watch_dirs", {kMain,
          [](CoreServices& s, const ArgReader& a) {

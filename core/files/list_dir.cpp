@@ -69,21 +69,23 @@ struct ListedFolder {
     bool valid;
 };
 
-Json to_json(Listed& entry, const ListedFolder& folder) {
+Json to_json(Listed& entry, const ListedFolder& folder, bool brief) {
     // Built member by member into the ordered map: far cheaper than an initializer list,
     // which copies every value, when a folder has a hundred thousand entries.
     Json record(Json::value_t::object);
     auto& members = *record.get_ptr<Json::object_t*>();
     members.reserve(8);
-    std::string path = joined(folder.shown, entry.text());
+    std::string path = brief ? std::string() : joined(folder.shown, entry.text());
     // A name or folder that is not UTF-8 is shown with replacement characters, which name no
     // file: the exact bytes travel beside it, so that the page opens what it shows.
     std::string exact_path = folder.valid && entry.shown.empty() ? std::string() : base64(joined(folder.bytes, entry.name));
     members.emplace_back("name", entry.shown.empty() ? std::move(entry.name) : std::move(entry.shown));
-    members.emplace_back("path", std::move(path));
+    if (!brief) members.emplace_back("path", std::move(path));
     members.emplace_back("is_dir", entry.is_dir);
-    members.emplace_back("size", entry.size);
-    members.emplace_back("modified", entry.modified);
+    if (!brief) {
+        members.emplace_back("size", entry.size);
+        members.emplace_back("modified", entry.modified);
+    }
     if (!exact_path.empty()) members.emplace_back("path_base64", std::move(exact_path));
     if (entry.link_dir) members.emplace_back("link_dir", true);
     if (!entry.dir_id.empty()) members.emplace_back("dir_id", std::move(entry.dir_id));
@@ -92,7 +94,7 @@ Json to_json(Listed& entry, const ListedFolder& folder) {
 
 }  // namespace
 
-Reply list_dir(const std::string& path) {
+Reply list_dir(const std::string& path, bool brief) {
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
 
@@ -142,7 +144,7 @@ Reply list_dir(const std::string& path) {
     items.reserve(entries.size());
     const bool valid = is_valid_utf8(path);
     const ListedFolder folder{path, valid ? path : to_utf8_lossy(path), valid};
-    for (const uint32_t i : order) items.push_back(to_json(entries[i], folder));
+    for (const uint32_t i : order) items.push_back(to_json(entries[i], folder, brief));
     return Reply::ok(std::move(result));
 }
 

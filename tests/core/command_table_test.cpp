@@ -52,6 +52,8 @@ const DecodeCase kDecodeCases[] = {
     {"count null is absent", "read_file_text", R"({"path":"/nonexistent","maxBytes":null})", nullptr},
     {"count at uint64 max", "read_file_text", R"({"path":"/nonexistent","maxBytes":18446744073709551615})", nullptr},
     {"text as number", "list_dir", R"({"path":5})", "path"},
+    {"brief as text", "list_dir", R"({"path":"/nonexistent","brief":"yes"})", "brief"},
+    {"brief null is absent", "list_dir", R"({"path":"/nonexistent","brief":null})", nullptr},
     {"exact path as number", "list_dir", R"({"pathBase64":5})", "pathBase64"},
     {"exact path not Base64", "read_file_text", R"({"pathBase64":"L3Rt*A=="})", "pathBase64"},
     {"exact path without padding", "read_file_text", R"({"pathBase64":"L3RtcA"})", "pathBase64"},

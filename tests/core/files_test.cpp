@@ -281,6 +281,26 @@ TEST_F(FilesTest, NamesThatAreNotUtf8CarryTheirExactBytes) {
     EXPECT_EQ(read.value(), "inner");
 }
 
+// The tree's brief listing: the same entries in the same order, without what it does not use.
+TEST_F(FilesTest, ABriefListingLeavesOutPathSizeAndAge) {
+    make_dir("Lib");
+    make_file("b.txt", "12345");
+    make_file("bad_\xFF", "x");
+    std::filesystem::create_directory_symlink(dir() + "/Lib", dir() + "/link");
+    const Json full = list_ok(dir());
+    const Reply reply = list_dir(dir(), true);
+    ASSERT_TRUE(reply.is_ok()) << reply.error();
+    const Json& brief = reply.value();
+    ASSERT_EQ(brief.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        Json expected = full[i];
+        for (const char* dropped : {"path", "size", "modified"}) expected.erase(dropped);
+        EXPECT_EQ(brief[i], expected);
+    }
+    EXPECT_EQ(brief[0]["name"], "Lib");
+    EXPECT_TRUE(brief[2].contains("path_base64"));  // Lib, b.txt, then the name that is not UTF-8
+}
+
 TEST_F(FilesTest, AnEmptyFolderListsAsAnEmptyArray) {
     std::filesystem::create_directories(dir());
     EXPECT_EQ(list_ok(dir()), Json::array());
@@ -581,8 +601,12 @@ TEST_F(FilesTest, RepliesCrossTheBridgeAsPlainJson) {
     const Json text_request = {{"cmd", "read_file_text"}, {"args", {{"path", dir()}}}};
     const auto replies = fs_testing::run_headless(
         {list_request.dump(), base64_request.dump(), text_request.dump(), R"({"cmd":"default_root"})"});
+    struct stat src;
+    ASSERT_EQ(::stat((dir() + "/src").c_str(), &src), 0);
+    const std::string src_id = std::to_string(src.st_dev) + ":" + std::to_string(src.st_ino);
     EXPECT_EQ(replies, (std::vector<std::string>{
-                           R"({"ok":[{"name":"src","path":")" + dir() + R"(/src","is_dir":true,"size":0,"modified":0},)" +
+                           R"({"ok":[{"name":"src","path":")" + dir() + R"(/src","is_dir":true,"size":0,"modified":0,"dir_id":")" +
+                               src_id + R"("},)" +
                                R"({"name":"one","path":")" + dir() + R"(/one","is_dir":false,"size":1,"modified":0}]})",
                            R"({"ok":"YQ=="})",
                            R"({"err":"Path is a directory"})",

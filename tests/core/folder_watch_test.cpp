@@ -30,9 +30,9 @@ public:
         changed_.notify_all();
         return std::nullopt;
     }
-    bool wait_for_count(size_t count) {
+    bool wait_for_count(size_t count, std::chrono::milliseconds limit = 10s) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return payloads_.size() >= count; });
+        return changed_.wait_for(lock, limit, [&] { return payloads_.size() >= count; });
     }
     std::vector<Json> payloads() {
         std::lock_guard lock(mutex_);
@@ -52,21 +52,24 @@ protected:
         std::filesystem::create_directories(path);
         return path;
     }
-    // A watch is in place once a change made after asking for it is told: the monitors are
-    // made on the watch thread, after watch_only returns.
+    // The monitors are made on the watch thread after watch_only returns: a folder is watched
+    // once a new entry made in it is told. Each probe is a new file, told once.
+    void wait_until_watched(const std::string& folder) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const size_t before = events.payloads().size();
+            write_bytes(folder + "/.probe-" + std::to_string(probes_++), "");
+            if (events.wait_for_count(before + 1, 200ms)) return;
+        }
+        FAIL() << "never watched: " << folder;
+    }
     void watch_and_settle(const std::vector<std::string>& folders) {
         watch.watch_only(folders, events);
-        for (const std::string& f : folders) {
-            const size_t before = events.payloads().size();
-            write_bytes(f + "/.probe", "");
-            ASSERT_TRUE(events.wait_for_count(before + 1)) << f;
-            std::filesystem::remove(f + "/.probe");
-            ASSERT_TRUE(events.wait_for_count(before + 2)) << f;
-        }
+        for (const std::string& f : folders) wait_until_watched(f);
     }
 
     RecordedEvents events;
     FolderWatch watch;
+    int probes_ = 0;
 };
 
 TEST_F(FolderWatchTest, TellsWhichFolderGainedLostOrRenamedAnEntry) {
@@ -156,10 +159,8 @@ TEST_F(FolderWatchTest, AFolderThatIsMissingOrNoFolderDoesNotStopTheOthers) {
     const std::string real = folder("real");
     write_bytes(root_ + "/plain-file", "");
     watch.watch_only({root_ + "/missing", root_ + "/plain-file", real}, events);
-    const size_t before = events.payloads().size();
-    write_bytes(real + "/x", "");
-    ASSERT_TRUE(events.wait_for_count(before + 1));
-    EXPECT_EQ(events.payloads()[before]["path"], real);
+    wait_until_watched(real);
+    EXPECT_EQ(events.payloads().back()["path"], real);
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ describe("sidebar tree", () => {
     await click(treeRows()[3]);
     expect(onOpenFile).toHaveBeenCalledWith(odd.path, odd.path_base64);
     await click(treeRows()[0]);
-    expect(bridge.argsOf("list_dir").at(-1)).toEqual({ path: oddDir.path, pathBase64: oddDir.path_base64 });
+    expect(bridge.argsOf("list_dir").at(-1)).toEqual({ path: oddDir.path, pathBase64: oddDir.path_base64, brief: true });
     expect(bridge.argsOf("watch_dirs").at(-1)).toEqual({ paths: ["/p", "/p/linked"], pathsBase64: ["L3AvZP8="] });
     expect(treeRows()[1].textContent).toBe("inner.txt");
   });

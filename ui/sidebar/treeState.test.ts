@@ -9,6 +9,7 @@ import {
   rowIndent,
   shownFolders,
   visibleRows,
+  withPaths,
   type FileEntry,
   type TreeNode,
 } from "./treeState";
@@ -116,6 +117,16 @@ describe("file tree state", () => {
   it("gives each row the index of its folder's row", () => {
     const tree = listed(root(), "/p/src", [file("/p/src/a.ts")]);
     expect(visibleRows(tree, new Set(["/p/src"])).map((row) => row.parent)).toEqual([-1, 0, -1]);
+  });
+
+  it("joins a brief listing's names to the folder as the core does, keeping the other members", () => {
+    const brief = [{ name: "src", is_dir: true, dir_id: "1:2" }, { name: "b\ufffd", is_dir: false, path_base64: "L3AvYv8=" }];
+    expect(withPaths(brief, "/p")).toEqual([
+      { name: "src", path: "/p/src", is_dir: true, dir_id: "1:2" },
+      { name: "b\ufffd", path: "/p/b\ufffd", is_dir: false, path_base64: "L3AvYv8=" },
+    ]);
+    expect(withPaths(brief, "/").map((e) => e.path)).toEqual(["/src", "/b\ufffd"]);
+    expect(withPaths(brief, "rel//").map((e) => e.path)).toEqual(["rel//src", "rel//b\ufffd"]);
   });
 
   it("indents 14 px per level after 12 px", () => {

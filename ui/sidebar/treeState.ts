@@ -11,6 +11,15 @@ export interface FileEntry {
   dir_id?: string;
 }
 
+/** An entry of a brief listing: its path is the listed folder's joined with its name. */
+export type BriefEntry = Omit<FileEntry, "path">;
+
+/** Entries of a brief listing of the folder shown as `folderPath`, with their paths, as the core joins them. */
+export function withPaths(entries: readonly BriefEntry[], folderPath: string): FileEntry[] {
+  const prefix = folderPath.endsWith("/") ? folderPath : `${folderPath}/`;
+  return entries.map((entry) => ({ ...entry, path: prefix + entry.name }));
+}
+
 export interface TreeNode {
   entry: FileEntry;
   /** True while the folder's children are being listed. */

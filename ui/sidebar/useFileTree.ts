@@ -11,6 +11,8 @@ import {
   pathArgs,
   shownFolders,
   visibleRows,
+  withPaths,
+  type BriefEntry,
   type FileEntry,
   type TreeNode,
   type TreeRow,
@@ -42,9 +44,10 @@ export function useFileTree({ projectPath, invoke, onOpenFile, expanded, onExpan
   const listRoot = useCallback(
     async (path: string) => {
       const request = ++rootRequest.current;
-      const entries = await invoke("list_dir", { path });
+      const entries = await invoke("list_dir", { path, brief: true });
       if (!Array.isArray(entries)) throw new Error("list_dir gave no listing");
-      if (request === rootRequest.current) setTree((current) => nodesFromEntries(entries as FileEntry[], current));
+      const listed = withPaths(entries as BriefEntry[], path);
+      if (request === rootRequest.current) setTree((current) => nodesFromEntries(listed, current));
     },
     [invoke],
   );
@@ -53,9 +56,9 @@ export function useFileTree({ projectPath, invoke, onOpenFile, expanded, onExpan
     (folder: FileEntry) => {
       const key = entryKey(folder);
       setTree((current) => beginListing(current, key));
-      invoke("list_dir", pathArgs(folder))
+      invoke("list_dir", { ...pathArgs(folder), brief: true })
         .then(
-          (entries) => (Array.isArray(entries) ? (entries as FileEntry[]) : null),
+          (entries) => (Array.isArray(entries) ? withPaths(entries as BriefEntry[], folder.path) : null),
           () => null,
         )
         .then((entries) => setTree((current) => finishListing(current, key, entries)));

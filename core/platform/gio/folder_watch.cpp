@@ -90,6 +90,8 @@ struct FolderWatch::Impl {
     void run_there(Work work) {
         auto* job = new Work(std::move(work));
         GSource* source = g_idle_source_new();
+        // Before the monitors' own notices, so that a change made after a request is judged by it.
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
         g_source_set_callback(
             source,
             [](gpointer data) -> gboolean {
