@@ -41,7 +41,8 @@ function openAndScroll(driver, name) {
        const stall = longest;
        view.scrollTop = 0;
        view.dispatchEvent(new Event("scroll"));
-       requestAnimationFrame(() => { row().click(); done({ longest: stall, opened }); });
+       const close = () => (row() ? (row().click(), done({ longest: stall, opened })) : requestAnimationFrame(close));
+       requestAnimationFrame(close);
      };
      const check = () => {
        if (row()?.querySelector(".tree-count")?.textContent === String(entries)) {
@@ -56,16 +57,17 @@ function openAndScroll(driver, name) {
   );
 }
 
-function bareListing(driver, folder) {
+function bareListing(driver, folder, brief) {
   return driver.executeAsyncScript(
-    `const [path, done] = arguments;
+    `const [path, brief, done] = arguments;
      const start = performance.now();
-     window.orvaneBridge.command({ cmd: "list_dir", args: { path } }).then((text) => {
+     window.orvaneBridge.command({ cmd: "list_dir", args: { path, brief } }).then((text) => {
        const got = performance.now();
        JSON.parse(text);
-       done({ call: got - start, parse: performance.now() - got });
+       done({ call: got - start, parse: performance.now() - got, chars: text.length });
      }, (err) => done(String(err)));`,
     folder,
+    brief,
   );
 }
 
@@ -82,12 +84,18 @@ try {
 
   const runs = [];
   const bare = [];
+  const full = [];
   for (let run = 0; run < RUNS; run++) {
-    bare.push(await bareListing(driver, path.join(dir, "big")));
+    bare.push(await bareListing(driver, path.join(dir, "big"), true));
+    full.push(await bareListing(driver, path.join(dir, "big"), false));
     runs.push(await openAndScroll(driver, "big"));
   }
   console.log(`big (${ENTRIES} entries): longest main-thread stall while opening and scrolling to the end ${ms(Math.max(...runs.map((r) => r.longest)))} (goal <= 50 ms; runs: ${runs.map((r) => ms(r.longest)).join(", ")})`);
-  console.log(`  click to count shown ${ms(median(runs.map((r) => r.opened)))}; list_dir alone through the bridge ${ms(median(bare.map((b) => b.call)))}, of which JSON.parse ${ms(median(bare.map((b) => b.parse)))}  [median of ${RUNS}]`);
+  console.log(`  click to count shown ${ms(median(runs.map((r) => r.opened)))} (the first run lists afresh, later ones show the kept listing while it is read again)`);
+  const listing = (name, calls) =>
+    `  ${name}: ${median(calls.map((b) => b.chars))} characters, through the bridge ${ms(median(calls.map((b) => b.call)))}, of which JSON.parse ${ms(median(calls.map((b) => b.parse)))}  [median of ${RUNS}]`;
+  console.log(listing("list_dir brief (what the tree asks)", bare));
+  console.log(listing("list_dir full", full));
 
   // A new file in an open folder: from its making to its row.
   await driver.executeScript(`Array.from(document.querySelectorAll(".tree-rows .tree-name")).find((e) => e.textContent === "logs").click();`);

@@ -17,7 +17,13 @@ export type BriefEntry = Omit<FileEntry, "path">;
 /** Entries of a brief listing of the folder shown as `folderPath`, with their paths, as the core joins them. */
 export function withPaths(entries: readonly BriefEntry[], folderPath: string): FileEntry[] {
   const prefix = folderPath.endsWith("/") ? folderPath : `${folderPath}/`;
-  return entries.map((entry) => ({ ...entry, path: prefix + entry.name }));
+  // The plain entry built member by member: copying with a spread costs several times more
+  // over a folder of fifty thousand entries.
+  return entries.map((entry) =>
+    entry.path_base64 === undefined && entry.link_dir === undefined && entry.dir_id === undefined
+      ? { name: entry.name, path: prefix + entry.name, is_dir: entry.is_dir }
+      : { ...entry, path: prefix + entry.name },
+  );
 }
 
 export interface TreeNode {
