@@ -377,6 +377,11 @@ describe("sidebar tree", () => {
     await render(<TreeSidebar bridge={bridge} />);
     await act(settle);
     await click(treeRows()[0]);
+    // A listing this big is made into entries in a task of its own.
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      await settle();
+    });
     expect(treeRows().length).toBeLessThan(60);
     expect(treeRows()[0].textContent).toBe("▾big50000");
     expect($(".tree-rows")?.style.height).toBe(`${50001 * 26}px`);

@@ -18,6 +18,20 @@ import {
   type TreeRow,
 } from "./treeState";
 
+/**
+ * A brief listing of the folder as entries with their paths, or null when it cannot be listed.
+ * Taking in a big reply (its parse) and making its entries are two page tasks, not one long one.
+ */
+async function listEntries(invoke: Invoke, args: Record<string, unknown>, folderPath: string): Promise<FileEntry[] | null> {
+  const entries = await invoke("list_dir", { ...args, brief: true });
+  if (!Array.isArray(entries)) return null;
+  if (entries.length > LARGE_LISTING) await new Promise((resolve) => setTimeout(resolve, 0));
+  return withPaths(entries as BriefEntry[], folderPath);
+}
+
+/** Entries beyond which a listing's parts go in tasks of their own. */
+const LARGE_LISTING = 2000;
+
 export interface FileTreeOptions {
   projectPath: string;
   invoke: Invoke;
@@ -44,9 +58,8 @@ export function useFileTree({ projectPath, invoke, onOpenFile, expanded, onExpan
   const listRoot = useCallback(
     async (path: string) => {
       const request = ++rootRequest.current;
-      const entries = await invoke("list_dir", { path, brief: true });
-      if (!Array.isArray(entries)) throw new Error("list_dir gave no listing");
-      const listed = withPaths(entries as BriefEntry[], path);
+      const listed = await listEntries(invoke, { path }, path);
+      if (!listed) throw new Error("list_dir gave no listing");
       if (request === rootRequest.current) setTree((current) => nodesFromEntries(listed, current));
     },
     [invoke],
@@ -56,11 +69,8 @@ export function useFileTree({ projectPath, invoke, onOpenFile, expanded, onExpan
     (folder: FileEntry) => {
       const key = entryKey(folder);
       setTree((current) => beginListing(current, key));
-      invoke("list_dir", { ...pathArgs(folder), brief: true })
-        .then(
-          (entries) => (Array.isArray(entries) ? withPaths(entries as BriefEntry[], folder.path) : null),
-          () => null,
-        )
+      listEntries(invoke, pathArgs(folder), folder.path)
+        .catch(() => null)
         .then((entries) => setTree((current) => finishListing(current, key, entries)));
     },
     [invoke],
