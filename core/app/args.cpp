@@ -1,5 +1,8 @@
 #include "app/args.h"
 
+#include <glib.h>
+
+#include <algorithm>
 #include <limits>
 
 #include "base/text.h"
@@ -39,12 +42,71 @@ std::string ArgReader::without_nul(const char* key, std::string text) const {
     return text;
 }
 
-std::string ArgReader::path(const char* key) const { return without_nul(key, text(key)); }
+namespace {
+
+// Standard padded Base64, nothing else: GLib's decoder skips what it does not know, which
+// would name another file.
+bool is_base64(std::string_view text) {
+    if (text.size() % 4 != 0) return false;
+    const size_t padding = text.size() - std::min(text.find_last_not_of('='), text.size() - 1) - 1;
+    if (padding > 2) return false;
+    for (const char c : text.substr(0, text.size() - padding)) {
+        if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ArgReader::exact_path(const char* key) const {
+    const std::string bytes_key = std::string(key) + "Base64";
+    const std::optional<std::string> encoded = optional_text(bytes_key.c_str());
+    if (!encoded) return std::nullopt;
+    return decoded_path(bytes_key.c_str(), *encoded);
+}
+
+std::string ArgReader::decoded_path(const char* key, const std::string& encoded) const {
+    if (!is_base64(encoded)) refuse(key, "expected standard Base64");
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(encoded.c_str(), &size);
+    std::string bytes(reinterpret_cast<const char*>(decoded), size);
+    g_free(decoded);
+    return without_nul(key, std::move(bytes));
+}
+
+std::string ArgReader::path(const char* key) const {
+    if (std::optional<std::string> exact = exact_path(key)) return std::move(*exact);
+    return without_nul(key, text(key));
+}
 
 std::optional<std::string> ArgReader::optional_path(const char* key) const {
+    if (std::optional<std::string> exact = exact_path(key)) return exact;
     std::optional<std::string> value = optional_text(key);
     if (value) return without_nul(key, std::move(*value));
     return value;
+}
+
+std::vector<std::string> ArgReader::path_list(const char* key) const {
+    std::vector<std::string> paths;
+    const std::string bytes_key = std::string(key) + "Base64";
+    for (const std::string& name : {std::string(key), bytes_key}) {
+        const Json* v = find(name.c_str());
+        if (v == nullptr) continue;
+        if (!v->is_array()) refuse(name.c_str(), "expected an array of strings");
+        for (const Json& item : *v) {
+            if (!item.is_string()) refuse(name.c_str(), "expected an array of strings");
+            const std::string& text = item.get_ref<const std::string&>();
+            paths.push_back(name == key ? without_nul(key, text) : decoded_path(bytes_key.c_str(), text));
+        }
+    }
+    return paths;
+}
+
+bool ArgReader::flag(const char* key) const {
+    const Json* v = find(key);
+    if (v == nullptr) return false;
+    if (!v->is_boolean()) refuse(key, "expected true or false, got " + v->dump());
+    return v->get<bool>();
 }
 
 std::optional<uint64_t> ArgReader::count(const char* key) const {

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "files/file_commands.h"
 #include "hotkey/fn_hotkey.h"
+#include "platform/gio/folder_watch.h"
 #include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
 #include "storage/canvas_state.h"
@@ -33,7 +34,19 @@ constexpr CommandThread kOrderedWorker = CommandThread::ordered_worker;
 
 const std::unordered_map<std::string_view, Command>& command_table() {
     static const std::unordered_map<std::string_view, Command> table = {
-        {"list_dir", {kAnyWorker, [](CoreServices&, const ArgReader& a) { return list_dir(a.path("path")); }}},
+        {"list_dir", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto path = a.path("path");
+             return list_dir(path, a.flag("brief"));
+         }}},
+        // Quick: the monitors are made on the watcher's own thread.
+        {"watch_dirs", {kMain,
+         [](CoreServices& s, const ArgReader& a) {
+             auto folders = a.path_list("paths");
+             if (s.folders == nullptr) return Reply::fail("folders cannot be watched here");
+             s.folders->watch_only(std::move(folders), s.events);
+             return Reply::ok();
+         }}},
         {"read_file_text", {kAnyWorker,
          [](CoreServices&, const ArgReader& a) {
              auto path = a.path("path");

@@ -9,6 +9,7 @@
 
 namespace orvane {
 
+class FolderWatch;
 class SessionState;
 
 // What the window shell hands to commands besides their JSON arguments.
@@ -16,6 +17,7 @@ struct CoreServices {
     SessionState& sessions;
     EventSink& events;
     StartFolder* start_folder = nullptr;  // none: started without a folder
+    FolderWatch* folders = nullptr;       // none: folders are not watched
 };
 
 // Where a window shell should run the command `name`: the preview reads, directory listings and

@@ -9,6 +9,7 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
+#include "platform/gio/folder_watch.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/posix/descriptor_limit.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;
-    orvane::CoreServices services{sessions, events, &start_folder};
+    orvane::FolderWatch folders;
+    orvane::CoreServices services{sessions, events, &start_folder, &folders};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

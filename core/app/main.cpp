@@ -4,6 +4,7 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
+#include "platform/gio/folder_watch.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/gtk/window_shell.h"
 #include "sessions/session_commands.h"
@@ -23,9 +24,10 @@ int main(int argc, char** argv) {
     shell.register_link_opener();
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
+    orvane::FolderWatch folders;
     shell.set_command_handler(
-        [&sessions, &start_folder](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events, &start_folder};
+        [&sessions, &start_folder, &folders](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events, &start_folder, &folders};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::command_thread);

@@ -7,7 +7,10 @@
 
 namespace orvane {
 
-Reply list_dir(const std::string& path);
+// `brief`: each entry without "path", "size" and "modified", which the file tree does not use
+// (a path is the folder's joined with the name): a folder of 50000 entries replies in a third
+// of the text, and the page takes it in without a long pause.
+Reply list_dir(const std::string& path, bool brief = false);
 Reply read_file_text(const std::string& path, std::optional<uint64_t> max_bytes);
 // The first (or, `from_end`, the last) maxBytes bytes of a file of any size, as
 // {text, size, offset, utf8}: the text cut at whole characters, the file's size, where the

@@ -19,12 +19,28 @@ namespace orvane {
 namespace {
 
 struct Listed {
-    std::string name;
-    std::string sort_key;  // empty when the name is its own sort key
+    std::string name;      // as the system gave it: the bytes, which may not be UTF-8
+    std::string sort_key;  // empty when the shown name is its own sort key
+    std::string shown;     // empty when the name is valid UTF-8 and shown as it is
     bool is_dir;
+    bool link_dir = false;  // a link whose target is a folder
+    std::string dir_id;     // "device:inode" of a folder or a link's folder; empty for the rest
     uint64_t size;
     uint64_t modified;
+
+    const std::string& text() const { return shown.empty() ? name : shown; }
 };
+
+std::string folder_identity(const struct stat& st) {
+    return std::to_string(static_cast<uint64_t>(st.st_dev)) + ":" + std::to_string(static_cast<uint64_t>(st.st_ino));
+}
+
+std::string base64(std::string_view bytes) {
+    gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string text(encoded);
+    g_free(encoded);
+    return text;
+}
 
 // Whole seconds from `then` to `now`; 0 when `then` lies in the future.
 uint64_t age_seconds(const timespec& then, const timespec& now) {
@@ -37,28 +53,48 @@ uint64_t age_seconds(const timespec& then, const timespec& now) {
     return sec < 0 ? 0 : static_cast<uint64_t>(sec);
 }
 
-Json to_json(Listed& entry, const std::string& dir) {
+std::string joined(const std::string& folder, const std::string& name) {
     std::string path;
-    path.reserve(dir.size() + 1 + entry.name.size());
-    path = dir;
+    path.reserve(folder.size() + 1 + name.size());
+    path = folder;
     if (path.empty() || path.back() != '/') path.push_back('/');
-    path.append(entry.name);
+    path.append(name);
+    return path;
+}
+
+// The listed folder's path as given (bytes) and as shown (UTF-8, lossy when it is not).
+struct ListedFolder {
+    const std::string& bytes;
+    std::string shown;
+    bool valid;
+};
+
+Json to_json(Listed& entry, const ListedFolder& folder, bool brief) {
     // Built member by member into the ordered map: far cheaper than an initializer list,
     // which copies every value, when a folder has a hundred thousand entries.
     Json record(Json::value_t::object);
     auto& members = *record.get_ptr<Json::object_t*>();
-    members.reserve(5);
-    members.emplace_back("name", std::move(entry.name));
-    members.emplace_back("path", std::move(path));
+    members.reserve(8);
+    std::string path = brief ? std::string() : joined(folder.shown, entry.text());
+    // A name or folder that is not UTF-8 is shown with replacement characters, which name no
+    // file: the exact bytes travel beside it, so that the page opens what it shows.
+    std::string exact_path = folder.valid && entry.shown.empty() ? std::string() : base64(joined(folder.bytes, entry.name));
+    members.emplace_back("name", entry.shown.empty() ? std::move(entry.name) : std::move(entry.shown));
+    if (!brief) members.emplace_back("path", std::move(path));
     members.emplace_back("is_dir", entry.is_dir);
-    members.emplace_back("size", entry.size);
-    members.emplace_back("modified", entry.modified);
+    if (!brief) {
+        members.emplace_back("size", entry.size);
+        members.emplace_back("modified", entry.modified);
+    }
+    if (!exact_path.empty()) members.emplace_back("path_base64", std::move(exact_path));
+    if (entry.link_dir) members.emplace_back("link_dir", true);
+    if (!entry.dir_id.empty()) members.emplace_back("dir_id", std::move(entry.dir_id));
     return record;
 }
 
 }  // namespace
 
-Reply list_dir(const std::string& path) {
+Reply list_dir(const std::string& path, bool brief) {
     timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
 
@@ -71,11 +107,22 @@ Reply list_dir(const std::string& path) {
             return system_error_text(errno);
         }
         Listed listed;
-        listed.name = to_utf8_lossy(name);
-        if (!is_own_sort_key(listed.name)) listed.sort_key = name_sort_key(listed.name);
+        listed.name = name;
+        if (!is_valid_utf8(listed.name)) listed.shown = to_utf8_lossy(listed.name);
+        if (!is_own_sort_key(listed.text())) listed.sort_key = name_sort_key(listed.text());
         listed.is_dir = S_ISDIR(st.st_mode);
         listed.size = listed.is_dir ? 0 : static_cast<uint64_t>(st.st_size);
         listed.modified = age_seconds(st.st_mtim, now);
+        if (listed.is_dir) {
+            listed.dir_id = folder_identity(st);
+        } else if (S_ISLNK(st.st_mode)) {
+            // Still not a folder itself, but the page may open it as one; a broken link is a file.
+            struct stat target;
+            if (::fstatat(dir_fd, name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+                listed.link_dir = true;
+                listed.dir_id = folder_identity(target);
+            }
+        }
         entries.push_back(std::move(listed));
         return std::nullopt;
     });
@@ -87,15 +134,17 @@ Reply list_dir(const std::string& path) {
         const Listed& x = entries[a];
         const Listed& y = entries[b];
         if (x.is_dir != y.is_dir) return x.is_dir;
-        const std::string& x_key = x.sort_key.empty() ? x.name : x.sort_key;
-        const std::string& y_key = y.sort_key.empty() ? y.name : y.sort_key;
+        const std::string& x_key = x.sort_key.empty() ? x.text() : x.sort_key;
+        const std::string& y_key = y.sort_key.empty() ? y.text() : y.sort_key;
         return x_key < y_key;
     });
 
     Json result = Json::array();
     auto& items = *result.get_ptr<Json::array_t*>();
     items.reserve(entries.size());
-    for (const uint32_t i : order) items.push_back(to_json(entries[i], path));
+    const bool valid = is_valid_utf8(path);
+    const ListedFolder folder{path, valid ? path : to_utf8_lossy(path), valid};
+    for (const uint32_t i : order) items.push_back(to_json(entries[i], folder, brief));
     return Reply::ok(std::move(result));
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <glib.h>
 #include <stdlib.h>
 
 #include <string>
@@ -56,6 +57,16 @@ const DecodeCase kDecodeCases[] = {
     {"choice absent takes the default", "read_file_part", R"({"path":"/nonexistent"})", nullptr},
     {"choice given", "read_file_part", R"({"path":"/nonexistent","from":"end"})", nullptr},
     {"text as number", "list_dir", R"({"path":5})", "path"},
+    {"brief as text", "list_dir", R"({"path":"/nonexistent","brief":"yes"})", "brief"},
+    {"brief null is absent", "list_dir", R"({"path":"/nonexistent","brief":null})", nullptr},
+    {"exact path as number", "list_dir", R"({"pathBase64":5})", "pathBase64"},
+    {"exact path not Base64", "read_file_text", R"({"pathBase64":"L3Rt*A=="})", "pathBase64"},
+    {"exact path without padding", "read_file_text", R"({"pathBase64":"L3RtcA"})", "pathBase64"},
+    {"exact path with three pads", "read_file_text", R"({"pathBase64":"L==="})", "pathBase64"},
+    {"exact path wins over text", "read_file_text", R"({"path":5,"pathBase64":"L25vbmV4aXN0ZW50"})", nullptr},
+    {"watched folders not an array", "watch_dirs", R"({"paths":"/tmp"})", "paths"},
+    {"watched folder as number", "watch_dirs", R"({"paths":["/tmp",5]})", "paths"},
+    {"watched exact folder not Base64", "watch_dirs", R"({"paths":[],"pathsBase64":["%%%%"]})", "pathsBase64"},
     {"text missing", "load_canvas_state", R"({})", "projectPath"},
     {"optional text as number", "create_session", R"({"shell":1})", "shell"},
     {"mode missing", "set_fn_hotkey_mode", R"({})", "mode"},
@@ -137,6 +148,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"resize_session", CommandThread::main},
         {"log_frontend", CommandThread::main},
         {"set_fn_hotkey_mode", CommandThread::main},
+        {"watch_dirs", CommandThread::main},
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},
     };
@@ -167,7 +179,15 @@ struct NulCase {
     Json args;  // "@" stands for the test's folder; the key's value gets a NUL in the middle
 };
 
-class NulArgumentTest : public fs_testing::TempHomeTest {};
+class NulArgumentTest : public fs_testing::TempHomeTest {
+protected:
+    static std::string base64_of(const std::string& bytes) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+        std::string text(encoded);
+        g_free(encoded);
+        return text;
+    }
+};
 
 TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTheCommandActs) {
     fs_testing::write_bytes(root_ + "/f5.txt", "the file before the NUL");
@@ -176,7 +196,11 @@ TEST_F(NulArgumentTest, EveryPathShellAndFolderArgumentWithANulIsRefusedBeforeTh
     const std::string bad_project = "/p" + std::string(1, '\0') + "q";
     const NulCase cases[] = {
         {"list_dir", "path", {{"path", bad_dir}}},
+        {"list_dir", "pathBase64", {{"pathBase64", base64_of(bad_dir)}}},
         {"read_file_text", "path", {{"path", bad_file}}},
+        {"read_file_text", "pathBase64", {{"pathBase64", base64_of(bad_file)}}},
+        {"watch_dirs", "paths", {{"paths", {root_, bad_dir}}}},
+        {"watch_dirs", "pathsBase64", {{"pathsBase64", {base64_of(bad_dir)}}}},
         {"read_file_base64", "path", {{"path", bad_file}, {"maxBytes", 100}}},
         {"read_file_part", "path", {{"path", bad_file}, {"from", "end"}}},
         {"save_canvas_state", "projectPath", {{"projectPath", bad_project}, {"state", "{}"}}},

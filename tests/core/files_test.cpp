@@ -8,7 +8,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/command_table.h"
+#include "base/text.h"
 #include "files/file_commands.h"
+#include "sessions/session_state.h"
 #include "files/preview_read.h"
 #include "platform/posix/unique_fd.h"
 #include "headless_child.h"
@@ -179,6 +182,123 @@ TEST_F(FilesTest, NamesThatAreNotUtf8GetReplacementCharacters) {
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_EQ(listing[0]["name"], "a\xEF\xBF\xBD" "b");
     EXPECT_EQ(listing[0]["path"], dir() + "/a\xEF\xBF\xBD" "b");
+}
+
+// The page opens a link to a folder as a folder, and tells a folder it has already passed
+// on its way down by the identity that both the folder and every link to it carry.
+TEST_F(FilesTest, LinksToFoldersAreMarkedAndShareTheFoldersIdentity) {
+    make_dir("folder");
+    make_file("plain", "x");
+    std::filesystem::create_directory_symlink(dir() + "/folder", dir() + "/folder-link");
+    std::filesystem::create_directory_symlink(".", dir() + "/folder/up");  // a loop: back to itself
+    std::filesystem::create_symlink("plain", dir() + "/file-link");
+    std::filesystem::create_symlink("/nonexistent", dir() + "/dangling");
+
+    const Json listing = list_ok(dir());
+    const Json* folder = entry_named(listing, "folder");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(folder->contains("dir_id"));
+    EXPECT_FALSE(folder->contains("link_dir"));
+    const struct {
+        const char* name;
+        bool link_dir;
+    } cases[] = {{"folder-link", true}, {"plain", false}, {"file-link", false}, {"dangling", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json* entry = entry_named(listing, c.name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ((*entry)["is_dir"], false);
+        EXPECT_EQ(entry->contains("link_dir"), c.link_dir);
+        EXPECT_EQ(entry->contains("dir_id"), c.link_dir);
+        if (c.link_dir) EXPECT_EQ((*entry)["dir_id"], (*folder)["dir_id"]);
+    }
+    const Json inside = list_ok(dir() + "/folder-link");
+    const Json* up = entry_named(inside, "up");
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ((*up)["dir_id"], (*folder)["dir_id"]);
+    // The members the listing always had keep their order; the new ones follow.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : up->items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "path", "is_dir", "size", "modified", "link_dir", "dir_id"}));
+}
+
+// A name that is not UTF-8 is shown with replacement characters; the exact bytes come beside
+// it and open that very file, or list that very folder, through the command's Base64 key.
+TEST_F(FilesTest, NamesThatAreNotUtf8CarryTheirExactBytes) {
+    const std::string bad_file = "bad_\xFF\xFE_bytes.txt";
+    const std::string other_file = "bad_\xFE\xFF_bytes.txt";  // shown the same
+    const std::string bad_folder = "dir_\xC3(";
+    make_file(bad_file, "first");
+    make_file(other_file, "second");
+    make_file("plain.txt", "plain");
+    make_dir(bad_folder);
+    write_bytes(dir() + "/" + bad_folder + "/inner.txt", "inner");
+
+    const auto base64_of = [](const std::string& bytes) {
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+        std::string text(encoded);
+        g_free(encoded);
+        return text;
+    };
+    const auto dispatch_read = [](const Json& args) {
+        SessionState sessions;
+        struct : EventSink {
+            std::optional<std::string> emit(std::string_view, std::string) override { return std::nullopt; }
+        } events;
+        CoreServices services{sessions, events};
+        return dispatch_command(services, "read_file_text", args);
+    };
+
+    const Json listing = list_ok(dir());
+    const struct {
+        std::string bytes;
+        const char* content;
+    } files[] = {{bad_file, "first"}, {other_file, "second"}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.content);
+        const Json* entry = nullptr;
+        for (const Json& e : listing) {
+            if (e.contains("path_base64") && e["path_base64"] == base64_of(dir() + "/" + f.bytes)) entry = &e;
+        }
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ((*entry)["name"], to_utf8_lossy(f.bytes));
+        EXPECT_EQ((*entry)["path"], dir() + "/" + to_utf8_lossy(f.bytes));
+        const Reply by_text = dispatch_read({{"path", (*entry)["path"]}});
+        EXPECT_FALSE(by_text.is_ok());
+        const Reply by_bytes = dispatch_read({{"pathBase64", (*entry)["path_base64"]}});
+        ASSERT_TRUE(by_bytes.is_ok()) << by_bytes.error();
+        EXPECT_EQ(by_bytes.value(), f.content);
+    }
+    EXPECT_FALSE(entry_named(listing, "plain.txt")->contains("path_base64"));
+
+    // Inside a folder whose own name is not UTF-8, every entry needs the exact bytes.
+    const Json inner = list_ok(dir() + "/" + bad_folder);
+    ASSERT_EQ(inner.size(), 1u);
+    EXPECT_EQ(inner[0]["name"], "inner.txt");
+    EXPECT_EQ(inner[0]["path_base64"], base64_of(dir() + "/" + bad_folder + "/inner.txt"));
+    const Reply read = dispatch_read({{"pathBase64", inner[0]["path_base64"]}});
+    ASSERT_TRUE(read.is_ok()) << read.error();
+    EXPECT_EQ(read.value(), "inner");
+}
+
+// The tree's brief listing: the same entries in the same order, without what it does not use.
+TEST_F(FilesTest, ABriefListingLeavesOutPathSizeAndAge) {
+    make_dir("Lib");
+    make_file("b.txt", "12345");
+    make_file("bad_\xFF", "x");
+    std::filesystem::create_directory_symlink(dir() + "/Lib", dir() + "/link");
+    const Json full = list_ok(dir());
+    const Reply reply = list_dir(dir(), true);
+    ASSERT_TRUE(reply.is_ok()) << reply.error();
+    const Json& brief = reply.value();
+    ASSERT_EQ(brief.size(), full.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        Json expected = full[i];
+        for (const char* dropped : {"path", "size", "modified"}) expected.erase(dropped);
+        EXPECT_EQ(brief[i], expected);
+    }
+    EXPECT_EQ(brief[0]["name"], "Lib");
+    EXPECT_TRUE(brief[2].contains("path_base64"));  // Lib, b.txt, then the name that is not UTF-8
 }
 
 TEST_F(FilesTest, AnEmptyFolderListsAsAnEmptyArray) {
@@ -481,8 +601,12 @@ TEST_F(FilesTest, RepliesCrossTheBridgeAsPlainJson) {
     const Json text_request = {{"cmd", "read_file_text"}, {"args", {{"path", dir()}}}};
     const auto replies = fs_testing::run_headless(
         {list_request.dump(), base64_request.dump(), text_request.dump(), R"({"cmd":"default_root"})"});
+    struct stat src;
+    ASSERT_EQ(::stat((dir() + "/src").c_str(), &src), 0);
+    const std::string src_id = std::to_string(src.st_dev) + ":" + std::to_string(src.st_ino);
     EXPECT_EQ(replies, (std::vector<std::string>{
-                           R"({"ok":[{"name":"src","path":")" + dir() + R"(/src","is_dir":true,"size":0,"modified":0},)" +
+                           R"({"ok":[{"name":"src","path":")" + dir() + R"(/src","is_dir":true,"size":0,"modified":0,"dir_id":")" +
+                               src_id + R"("},)" +
                                R"({"name":"one","path":")" + dir() + R"(/one","is_dir":false,"size":1,"modified":0}]})",
                            R"({"ok":"YQ=="})",
                            R"({"err":"Path is a directory"})",

@@ -3,6 +3,7 @@ import { invoke } from "../bridge";
 import ProjectPicker from "../sidebar/ProjectPicker";
 import { sessionItems } from "../sidebar/sessionItems";
 import Sidebar from "../sidebar/Sidebar";
+import { subscribeFolderChanges } from "../sidebar/folderChanges";
 import { ensureOutputListener } from "../terminal/outputPipeline";
 import { listenForSessionExits } from "../terminal/sessionExits";
 import SidebarHandle from "../sidebar/SidebarHandle";
@@ -65,9 +66,9 @@ export default function App() {
   // Once any project is open the picker is gone for the rest of the run.
   if (pickerVisible && state.projectPath !== "") setPickerVisible(false);
 
-  const openFile = (path: string) => {
+  const openFile = (path: string, pathBase64?: string) => {
     const box = canvasRef.current?.getBoundingClientRect() ?? null;
-    workspace.openFileWindow(path, canvasCentre(workspace.getState().view, box));
+    workspace.openFileWindow(path, canvasCentre(workspace.getState().view, box), pathBase64);
   };
   const toggleSidebar = () => setSidebarOpen((open) => !open);
 
@@ -108,6 +109,9 @@ export default function App() {
         projectPath={state.projectPath}
         onProjectPathChange={workspace.setProjectPath}
         onOpenFile={openFile}
+        expandedFolders={state.expandedFolders}
+        onFolderExpandedChange={workspace.setFolderExpanded}
+        subscribeFolderChanges={subscribeFolderChanges}
         sessions={sessionItems(state.windows, state.activeId, attention, agents.states)}
         onFocusSession={showSession}
         onRenameSession={workspace.renameWindow}

@@ -37,6 +37,7 @@ const state: WorkspaceState = {
   windows: [terminal("w1", 0), terminal("w2", 5000)],
   activeId: "w1",
   projectPath: "/p",
+  expandedFolders: [],
 };
 const workspace = { getState: () => state } as unknown as Workspace;
 const area = { left: 0, top: 0, width: 1000, height: 800 };

@@ -10,7 +10,7 @@ import { useHighlight } from "./useHighlight";
 export type FileWindowProps = CanvasWindowProps<FileRecord>;
 
 export default function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
-  const content = useFileContent(win.path, win.fileKind, win.fileMime);
+  const content = useFileContent(win.path, win.fileKind, win.fileMime, win.pathBase64);
   const kind = content.kind ?? win.fileKind;
   const highlighted = shouldHighlight(content.status, kind, content.text);
   const markup = useHighlight(highlighted, content.text, win.path);

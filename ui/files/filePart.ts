@@ -2,6 +2,12 @@
 // binary, and for showing the end of a log too large to show whole.
 import type { Invoke } from "../workspace/types";
 
+/** A file as the core is told it: its exact bytes as well when they are not UTF-8. */
+export interface FilePlace {
+  path: string;
+  pathBase64?: string;
+}
+
 export interface FilePart {
   /** The part's text, cut at whole characters; bytes that were not UTF-8 became U+FFFD. */
   text: string;
@@ -13,8 +19,8 @@ export interface FilePart {
   utf8: boolean;
 }
 
-export function readFilePart(invoke: Invoke, path: string, maxBytes: number, from: "start" | "end"): Promise<FilePart> {
-  return invoke("read_file_part", { path, maxBytes, from }) as Promise<FilePart>;
+export function readFilePart(invoke: Invoke, where: FilePlace, maxBytes: number, from: "start" | "end"): Promise<FilePart> {
+  return invoke("read_file_part", { ...where, maxBytes, from }) as Promise<FilePart>;
 }
 
 /** How much of a text file too large to show whole is shown: its end. */

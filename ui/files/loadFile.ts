@@ -2,7 +2,7 @@
 import type { FileKind, Invoke } from "../workspace/types";
 import type { LoadStatus } from "./highlightDecision";
 import { loadErrorText, MISSING_PATH, UNSUPPORTED_TYPE } from "./loadErrorText";
-import { fromWholeLines, readFilePart, tailNotice, TAIL_BYTES } from "./filePart";
+import { fromWholeLines, readFilePart, tailNotice, TAIL_BYTES, type FilePlace } from "./filePart";
 import { looksLikeText, SNIFF_BYTES } from "./sniffText";
 
 export const TEXT_READ_LIMIT = 2000000;
@@ -28,17 +28,17 @@ const TOO_LARGE = /^File too large to preview/;
 const ready = (text: string, extra: Partial<FileContent> = {}): FileContent => ({ ...LOADING, status: "ready", text, ...extra });
 
 /** A text file too large to show whole shows its end, so that a growing log can be followed. */
-async function loadTail(invoke: Invoke, path: string): Promise<FileContent> {
-  const tail = await readFilePart(invoke, path, TAIL_BYTES, "end");
+async function loadTail(invoke: Invoke, where: FilePlace): Promise<FileContent> {
+  const tail = await readFilePart(invoke, where, TAIL_BYTES, "end");
   return ready(fromWholeLines(tail), { notice: tailNotice(tail.size) });
 }
 
-async function loadText(invoke: Invoke, path: string): Promise<FileContent> {
+async function loadText(invoke: Invoke, where: FilePlace): Promise<FileContent> {
   try {
-    return ready((await invoke("read_file_text", { path, maxBytes: TEXT_READ_LIMIT })) as string);
+    return ready((await invoke("read_file_text", { ...where, maxBytes: TEXT_READ_LIMIT })) as string);
   } catch (failure) {
     if (!TOO_LARGE.test(loadErrorText(failure))) throw failure;
-    return loadTail(invoke, path);
+    return loadTail(invoke, where);
   }
 }
 
@@ -46,11 +46,11 @@ async function loadText(invoke: Invoke, path: string): Promise<FileContent> {
  * A file of unknown kind: its first bytes are read once, and if they are text the file is
  * shown as text (read again, as any text file, only when those bytes were not all of it).
  */
-async function loadUnknown(invoke: Invoke, path: string): Promise<FileContent> {
-  const head = await readFilePart(invoke, path, SNIFF_BYTES, "start");
+async function loadUnknown(invoke: Invoke, where: FilePlace): Promise<FileContent> {
+  const head = await readFilePart(invoke, where, SNIFF_BYTES, "start");
   if (!looksLikeText(head)) return failed(UNSUPPORTED_TYPE);
   if (head.size <= SNIFF_BYTES) return ready(head.text, { kind: "text" });
-  return { ...(await loadText(invoke, path)), kind: "text" };
+  return { ...(await loadText(invoke, where)), kind: "text" };
 }
 
 /** One read of the file, settled as a ready or error state; never rejects. */
@@ -59,15 +59,17 @@ export async function loadFile(
   path: string | undefined,
   kind: FileKind,
   mime: string | undefined,
+  pathBase64?: string,
 ): Promise<FileContent> {
   if (!path) return failed(MISSING_PATH);
+  const where: FilePlace = pathBase64 === undefined ? { path } : { path, pathBase64 };
   try {
-    if (kind === "text") return await loadText(invoke, path);
+    if (kind === "text") return await loadText(invoke, where);
     if (kind === "image" || kind === "pdf" || kind === "video") {
-      const base64 = (await invoke("read_file_base64", { path, maxBytes: MEDIA_READ_LIMIT })) as string;
+      const base64 = (await invoke("read_file_base64", { ...where, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
     }
-    return await loadUnknown(invoke, path);
+    return await loadUnknown(invoke, where);
   } catch (failure) {
     return failed(loadErrorText(failure));
   }

@@ -1,59 +1,128 @@
+import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { iconKindFor } from "./iconKind";
 import { FileIcon, FolderIcon } from "./icons";
-import { rowIndent, type TreeNode, type TreeRow } from "./treeState";
+import { isFolder, rowIndent, type TreeRow } from "./treeState";
+import { rowWindow, stickyRows, TREE_ROW_HEIGHT } from "./treeWindow";
+
+type NodeRow = Extract<TreeRow, { kind: "node" }>;
 
 interface FileTreeProps {
   rows: readonly TreeRow[];
-  selectedPath: string | null;
-  onClickNode: (node: TreeNode) => void;
+  selectedKey: string | null;
+  onClickRow: (row: NodeRow) => void;
+  /** Drawn above the rows, scrolling with them. */
+  header?: ReactNode;
 }
 
-export default function FileTree({ rows, selectedPath, onClickNode }: FileTreeProps) {
+/**
+ * The tree as a scrolled list of fixed-height rows, of which only those in view are drawn: a
+ * folder of fifty thousand entries costs no more to show than one of fifty. Open folders whose
+ * rows scrolled away stay pinned at the top while their children are in view.
+ */
+export default function FileTree({ rows, selectedKey, onClickRow, header }: FileTreeProps) {
+  const viewRef = useRef<HTMLDivElement>(null);
+  const headerRef = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ scrollTop: 0, height: 0, headerHeight: 0 });
+
+  const measure = () => {
+    const element = viewRef.current;
+    if (!element) return;
+    const headerHeight = headerRef.current?.offsetHeight ?? 0;
+    const next = { scrollTop: Math.max(0, element.scrollTop - headerHeight), height: element.clientHeight, headerHeight };
+    setView((old) =>
+      old.scrollTop === next.scrollTop && old.height === next.height && old.headerHeight === next.headerHeight ? old : next,
+    );
+  };
+  useLayoutEffect(() => {
+    measure();
+    const element = viewRef.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const { start, end } = rowWindow(view.scrollTop, view.height, rows.length);
+  const pinned = stickyRows(rows, view.scrollTop);
+
+  // A pinned folder that is closed takes its children away: scroll back to its own row.
+  const clickPinned = (index: number) => {
+    const row = rows[index] as NodeRow;
+    onClickRow(row);
+    if (viewRef.current) viewRef.current.scrollTop = view.headerHeight + index * TREE_ROW_HEIGHT;
+  };
+
+  const drawn = [];
+  for (let index = start; index < end; index++) {
+    const row = rows[index];
+    const top = index * TREE_ROW_HEIGHT;
+    drawn.push(
+      row.kind === "loading" ? (
+        <div key={`loading:${row.key}`} className="tree-loading" style={{ top }}>
+          loading…
+        </div>
+      ) : (
+        <TreeNodeRow key={row.key} row={row} selected={row.key === selectedKey} top={top} onClick={() => onClickRow(row)} />
+      ),
+    );
+  }
+
   return (
-    <>
-      {rows.map((row) =>
-        row.kind === "loading" ? (
-          <div key={`loading:${row.path}`} className="tree-loading">
-            loading…
-          </div>
-        ) : (
-          <TreeNodeRow
-            key={row.node.entry.path}
-            node={row.node}
-            depth={row.depth}
-            selected={row.node.entry.path === selectedPath}
-            onClick={onClickNode}
-          />
-        ),
+    <div className="sidebar-tree" ref={viewRef} onScroll={measure}>
+      <div ref={headerRef}>{header}</div>
+      {pinned.length > 0 && (
+        <div className="tree-pinned" style={{ height: 0 }}>
+          {pinned.map((index) => {
+            const row = rows[index] as NodeRow;
+            return (
+              <TreeNodeRow
+                key={row.key}
+                row={row}
+                selected={row.key === selectedKey}
+                top={0}
+                pinned
+                onClick={() => clickPinned(index)}
+              />
+            );
+          })}
+        </div>
       )}
-    </>
+      <div className="tree-rows" style={{ height: rows.length * TREE_ROW_HEIGHT }}>
+        {drawn}
+      </div>
+    </div>
   );
 }
 
 interface TreeNodeRowProps {
-  node: TreeNode;
-  depth: number;
+  row: NodeRow;
   selected: boolean;
-  onClick: (node: TreeNode) => void;
+  top: number;
+  pinned?: boolean;
+  onClick: () => void;
 }
 
-function TreeNodeRow({ node, depth, selected, onClick }: TreeNodeRowProps) {
-  const { entry, expanded, children } = node;
-  const kind = entry.is_dir ? "folder" : iconKindFor(entry.name);
+function TreeNodeRow({ row, selected, top, pinned, onClick }: TreeNodeRowProps) {
+  const { entry, children } = row.node;
+  const folder = isFolder(entry);
+  const kind = folder ? "folder" : iconKindFor(entry.name);
+  const classes = ["tree-row", selected && "selected", pinned && "pinned", row.looped && "looped"].filter(Boolean);
   return (
     <div
-      className={selected ? "tree-row selected" : "tree-row"}
-      style={{ paddingLeft: rowIndent(depth) }}
-      onClick={() => onClick(node)}
+      className={classes.join(" ")}
+      style={{ paddingLeft: rowIndent(row.depth), top: pinned ? undefined : top }}
+      onClick={onClick}
     >
-      <span className="tree-caret">{entry.is_dir ? (expanded ? "▾" : "▸") : ""}</span>
-      {entry.is_dir ? (
-        <FolderIcon open={!!expanded} className={`tree-icon ${kind}`} />
+      <span className="tree-caret">{folder && !row.looped ? (row.expanded ? "▾" : "▸") : ""}</span>
+      {folder ? (
+        <FolderIcon open={row.expanded} className={`tree-icon ${kind}`} />
       ) : (
         <FileIcon kind={iconKindFor(entry.name)} className={`tree-icon ${kind}`} />
       )}
-      <span className="tree-name">{entry.name}</span>
-      {expanded && children && <span className="tree-count">{children.length}</span>}
+      <span className="tree-name" title={row.looped ? `${entry.name} (already open above)` : entry.name}>
+        {entry.name}
+      </span>
+      {row.expanded && children && <span className="tree-count">{children.length}</span>}
     </div>
   );
 }

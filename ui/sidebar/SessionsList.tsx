@@ -6,15 +6,17 @@ interface SessionsListProps {
   sessions: readonly SessionItem[];
   onFocus: (id: string) => void;
   onRename: (id: string, name: string) => void;
+  /** The section's height in pixels; its list scrolls within it. */
+  height?: number;
 }
 
-export default function SessionsList({ sessions, onFocus, onRename }: SessionsListProps) {
+export default function SessionsList({ sessions, onFocus, onRename, height }: SessionsListProps) {
   const askRename = (item: SessionItem) => {
     const answer = window.prompt("Rename session", item.name)?.trim();
     if (answer) onRename(item.id, answer);
   };
   return (
-    <section className="sidebar-sessions">
+    <section className="sidebar-sessions" style={height === undefined ? undefined : { height }}>
       <div className="sessions-title">Sessions</div>
       <div className="session-list">
         {sessions.length === 0 ? (
@@ -34,7 +36,9 @@ export default function SessionsList({ sessions, onFocus, onRename }: SessionsLi
               ) : (
                 item.attention && <AttentionDot attention={item.attention} />
               )}
-              <span className="session-name">{item.name}</span>
+              <span className="session-name" title={item.name}>
+                {item.name}
+              </span>
             </div>
           ))
         )}

@@ -1,16 +1,22 @@
-import type { FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import type { Invoke } from "../workspace/types";
+import type { SubscribeFolderChanges } from "./folderChanges";
 import FileTree from "./FileTree";
 import { FolderIcon, MenuIcon } from "./icons";
 import SessionsList from "./SessionsList";
 import type { SessionItem } from "./sessionItems";
+import SidebarDivider from "./SidebarDivider";
+import { clampSessionsHeight, keepSessionsHeight, storedSessionsHeight } from "./sessionsHeight";
 import { useFileTree } from "./useFileTree";
 
 interface SidebarProps {
   invoke: Invoke;
   projectPath: string;
   onProjectPathChange: (path: string) => void;
-  onOpenFile: (path: string) => void;
+  onOpenFile: (path: string, pathBase64?: string) => void;
+  expandedFolders: readonly string[];
+  onFolderExpandedChange: (key: string, open: boolean) => void;
+  subscribeFolderChanges: SubscribeFolderChanges;
   sessions: readonly SessionItem[];
   onFocusSession: (id: string) => void;
   onRenameSession: (id: string, name: string) => void;
@@ -18,9 +24,21 @@ interface SidebarProps {
   onToggle: () => void;
 }
 
+const storage = () => (typeof localStorage === "undefined" ? undefined : localStorage);
+
 export default function Sidebar(props: SidebarProps) {
   const { invoke, projectPath, onProjectPathChange, open, onToggle } = props;
-  const tree = useFileTree(projectPath, invoke, props.onOpenFile);
+  const tree = useFileTree({
+    projectPath,
+    invoke,
+    onOpenFile: props.onOpenFile,
+    expanded: props.expandedFolders,
+    onExpandedChange: props.onFolderExpandedChange,
+    subscribeFolderChanges: props.subscribeFolderChanges,
+  });
+  const [sessionsHeight, setSessionsHeight] = useState(() => storedSessionsHeight(storage()));
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const dragStart = useRef(sessionsHeight);
 
   const onSubmit = (event: FormEvent) => {
     event.preventDefault();
@@ -30,6 +48,9 @@ export default function Sidebar(props: SidebarProps) {
       () => {},
     );
   };
+
+  // Zero before the sidebar is laid out (or while hidden): then nothing bounds the height yet.
+  const freeHeight = () => bodyRef.current?.clientHeight || Infinity;
 
   return (
     <aside className="sidebar">
@@ -42,17 +63,33 @@ export default function Sidebar(props: SidebarProps) {
           onChange={(event) => onProjectPathChange(event.target.value)}
         />
       </form>
-      <div className="sidebar-tree">
-        <div className="tree-row root-row" onClick={onToggle}>
-          <button type="button" className="sidebar-toggle" title={open ? "Hide sidebar" : "Show sidebar"}>
-            <MenuIcon />
-          </button>
-          <FolderIcon open className="tree-icon folder" />
-          <span className="tree-name">Repository</span>
-        </div>
-        <FileTree rows={tree.rows} selectedPath={tree.selectedPath} onClickNode={tree.clickNode} />
+      <div className="sidebar-body" ref={bodyRef}>
+        <FileTree
+          rows={tree.rows}
+          selectedKey={tree.selectedKey}
+          onClickRow={tree.clickRow}
+          header={
+            <div className="tree-row root-row" onClick={onToggle}>
+              <button type="button" className="sidebar-toggle" title={open ? "Hide sidebar" : "Show sidebar"}>
+                <MenuIcon />
+              </button>
+              <FolderIcon open className="tree-icon folder" />
+              <span className="tree-name">Repository</span>
+            </div>
+          }
+        />
+        <SidebarDivider
+          onDragStart={() => (dragStart.current = clampSessionsHeight(sessionsHeight, freeHeight()))}
+          onDrag={(risenBy) => setSessionsHeight(clampSessionsHeight(dragStart.current + risenBy, freeHeight()))}
+          onDragEnd={() => setSessionsHeight((height) => (keepSessionsHeight(storage(), height), height))}
+        />
+        <SessionsList
+          sessions={props.sessions}
+          onFocus={props.onFocusSession}
+          onRename={props.onRenameSession}
+          height={clampSessionsHeight(sessionsHeight, freeHeight())}
+        />
       </div>
-      <SessionsList sessions={props.sessions} onFocus={props.onFocusSession} onRename={props.onRenameSession} />
     </aside>
   );
 }

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, type ReactElement } from "react";
+import { act, useState, type ReactElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { deferred, fakeBridge, makeWorkspace, settle } from "../workspace/fakeBridge";
@@ -186,6 +186,15 @@ describe("sessions list", () => {
     expect($$(".session-row")).toEqual(["1.term-1", "2.term-2", "3.term-3"]);
   });
 
+  it("gives each name its full text as a tooltip", async () => {
+    const ws = makeWorkspace(fakeBridge());
+    await ws.spawnTerminal(0, 0);
+    ws.renameWindow("session-1", "claude: refactor the session registry and its locks");
+    await render(<SessionsList sessions={sessionItems(ws.getState().windows, null)} onFocus={() => {}} onRename={() => {}} />);
+    expect($(".session-name")?.getAttribute("title")).toBe("claude: refactor the session registry and its locks");
+    expect($(".session-row")?.getAttribute("title")).toBe("Click to focus, double-click to rename");
+  });
+
   it("shows No sessions when only file windows are open", async () => {
     const ws = makeWorkspace(fakeBridge());
     ws.openFileWindow("/p/a.md");
@@ -194,6 +203,55 @@ describe("sessions list", () => {
     expect($(".session-row")).toBeNull();
   });
 });
+
+/** The sidebar as App wires it: open folders held above it, folder changes told through `tell`. */
+function TreeSidebar({ bridge, onOpenFile = () => {}, initiallyOpen = [], onExpanded = () => {} }: {
+  bridge: ReturnType<typeof fakeBridge>;
+  onOpenFile?: (path: string, pathBase64?: string) => void;
+  initiallyOpen?: string[];
+  onExpanded?: (open: readonly string[]) => void;
+}) {
+  const [expanded, setExpanded] = useState<readonly string[]>(initiallyOpen);
+  const change = (key: string, open: boolean) =>
+    setExpanded((current) => {
+      const next = open ? [...current, key] : current.filter((k) => k !== key);
+      onExpanded(next);
+      return next;
+    });
+  return (
+    <Sidebar
+      invoke={bridge.invoke}
+      projectPath="/p"
+      onProjectPathChange={() => {}}
+      onOpenFile={onOpenFile}
+      expandedFolders={expanded}
+      onFolderExpandedChange={change}
+      subscribeFolderChanges={subscribe}
+      sessions={[]}
+      onFocusSession={() => {}}
+      onRenameSession={() => {}}
+      open
+      onToggle={() => {}}
+    />
+  );
+}
+
+let folderListener: ((key: string) => void) | null = null;
+const subscribe = (listener: (key: string) => void) => {
+  folderListener = listener;
+  return () => {
+    if (folderListener === listener) folderListener = null;
+  };
+};
+async function tell(key: string) {
+  await act(async () => {
+    folderListener?.(key);
+    await settle();
+  });
+}
+
+const treeRows = () => [...container.querySelectorAll<HTMLElement>(".tree-row:not(.root-row):not(.pinned)")];
+const entry = (path: string, is_dir = false, extra: Record<string, unknown> = {}) => ({ name: path.split("/").pop(), path, is_dir, ...extra });
 
 describe("sidebar tree", () => {
   it("lists the project, opens files with a highlight, and re-lists a folder on every expand", async () => {
@@ -207,26 +265,14 @@ describe("sidebar tree", () => {
     };
     const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string]() });
     const onOpenFile = vi.fn();
-    await render(
-      <Sidebar
-        invoke={bridge.invoke}
-        projectPath="/p"
-        onProjectPathChange={() => {}}
-        onOpenFile={onOpenFile}
-        sessions={[]}
-        onFocusSession={() => {}}
-        onRenameSession={() => {}}
-        open
-        onToggle={() => {}}
-      />,
-    );
+    await render(<TreeSidebar bridge={bridge} onOpenFile={onOpenFile} />);
     await act(settle);
-    const rows = () => [...container.querySelectorAll<HTMLElement>(".tree-row:not(.root-row)")];
+    const rows = treeRows;
     expect(rows().map((r) => r.textContent)).toEqual(["▸src", "Makefile"]);
     expect(rows()[1].querySelector(".tree-icon")?.getAttribute("class")).toBe("tree-icon file");
 
     await click(rows()[1]);
-    expect(onOpenFile).toHaveBeenCalledWith("/p/Makefile");
+    expect(onOpenFile).toHaveBeenCalledWith("/p/Makefile", undefined);
     expect(rows()[1].className).toBe("tree-row selected");
 
     await click(rows()[0]);
@@ -242,5 +288,128 @@ describe("sidebar tree", () => {
     expect(rows().map((r) => r.textContent)).toEqual(["▸src", "Makefile"]);
     await click(rows()[0]);
     expect(bridge.argsOf("list_dir").map((a) => a.path)).toEqual(["/p", "/p/src", "/p/src"]);
+  });
+
+  it("watches the project and every shown open folder, and lists a folder again when it changes", async () => {
+    const listings: Record<string, unknown[]> = {
+      "/p": [entry("/p/logs", true), entry("/p/src", true)],
+      "/p/logs": [entry("/p/logs/a.log")],
+      "/p/src": [entry("/p/src/lib", true)],
+      "/p/src/lib": [],
+    };
+    const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string] ?? Promise.reject("No such file") });
+    await render(<TreeSidebar bridge={bridge} />);
+    await act(settle);
+    const lastWatch = () => bridge.argsOf("watch_dirs").at(-1);
+    expect(lastWatch()).toEqual({ paths: ["/p"], pathsBase64: [] });
+
+    await click(treeRows()[0]); // logs
+    await click(treeRows()[2]); // src
+    await click(treeRows()[3]); // src/lib
+    expect(lastWatch()).toEqual({ paths: ["/p", "/p/logs", "/p/src", "/p/src/lib"], pathsBase64: [] });
+
+    // A new file in logs and a new folder at the top show once the core tells of them.
+    listings["/p/logs"] = [entry("/p/logs/a.log"), entry("/p/logs/b.log")];
+    listings["/p"] = [entry("/p/logs", true), entry("/p/src", true), entry("/p/types", true)];
+    await tell("/p/logs");
+    await tell("/p");
+    expect(treeRows().map((r) => r.textContent)).toEqual(["▾logs2", "a.log", "b.log", "▾src1", "▾lib0", "▸types"]);
+    // A change in a folder that is not shown lists nothing.
+    const listed = bridge.argsOf("list_dir").length;
+    await tell("/p/elsewhere");
+    expect(bridge.argsOf("list_dir").length).toBe(listed);
+
+    // Closing src stops watching it and the folder shown inside it.
+    await click(treeRows()[3]);
+    expect(lastWatch()).toEqual({ paths: ["/p", "/p/logs"], pathsBase64: [] });
+  });
+
+  it("opens the folders kept with the layout as they come into view, and reports each change", async () => {
+    const bridge = fakeBridge({
+      list_dir: ({ path }) =>
+        ({
+          "/p": [entry("/p/src", true), entry("/p/x.md")],
+          "/p/src": [entry("/p/src/lib", true)],
+          "/p/src/lib": [entry("/p/src/lib/deep.rs")],
+        })[path as string],
+    });
+    const reported: (readonly string[])[] = [];
+    await render(<TreeSidebar bridge={bridge} initiallyOpen={["/p/src", "/p/src/lib"]} onExpanded={(open) => reported.push(open)} />);
+    await act(settle);
+    expect(treeRows().map((r) => r.textContent)).toEqual(["▾src1", "▾lib1", "deep.rs", "x.md"]);
+    await click(treeRows()[1]);
+    expect(reported).toEqual([["/p/src"]]);
+  });
+
+  it("opens links to folders, stops at a loop, and opens names that are not UTF-8 by their bytes", async () => {
+    const odd = { name: "bad_\ufffd\ufffd.txt", path: "/p/bad_\ufffd\ufffd.txt", is_dir: false, path_base64: "L3AvYmFkX//+LnR4dA==" };
+    const oddDir = { name: "d\ufffd", path: "/p/d\ufffd", is_dir: true, path_base64: "L3AvZP8=", dir_id: "1:5" };
+    const bridge = fakeBridge({
+      list_dir: (args) => {
+        if (args.pathBase64 === "L3AvZP8=") return [entry("/p/d\ufffd/inner.txt", false, { path_base64: "L3AvZP8vaW5uZXIudHh0" })];
+        return ({
+          "/p": [oddDir, entry("/p/linked", false, { link_dir: true, dir_id: "1:7" }), odd],
+          "/p/linked": [entry("/p/linked/again", false, { link_dir: true, dir_id: "1:7" })],
+        } as Record<string, unknown>)[args.path as string];
+      },
+    });
+    const onOpenFile = vi.fn();
+    await render(<TreeSidebar bridge={bridge} onOpenFile={onOpenFile} />);
+    await act(settle);
+    await click(treeRows()[1]); // linked
+    expect(treeRows().map((r) => r.textContent)).toEqual(["▸d\ufffd", "▾linked1", "again", "bad_\ufffd\ufffd.txt"]);
+    expect(treeRows()[2].className).toContain("looped");
+    expect(treeRows()[2].querySelector(".tree-icon")?.getAttribute("class")).toBe("tree-icon folder");
+    await click(treeRows()[2]); // the loop opens nothing
+    expect(bridge.argsOf("list_dir").map((a) => a.path)).toEqual(["/p", "/p/linked"]);
+
+    await click(treeRows()[3]);
+    expect(onOpenFile).toHaveBeenCalledWith(odd.path, odd.path_base64);
+    await click(treeRows()[0]);
+    expect(bridge.argsOf("list_dir").at(-1)).toEqual({ path: oddDir.path, pathBase64: oddDir.path_base64, brief: true });
+    expect(bridge.argsOf("watch_dirs").at(-1)).toEqual({ paths: ["/p", "/p/linked"], pathsBase64: ["L3AvZP8="] });
+    expect(treeRows()[1].textContent).toBe("inner.txt");
+  });
+
+  it("draws only the rows in view of a folder with fifty thousand entries", async () => {
+    const big = Array.from({ length: 50000 }, (_, i) => entry(`/p/big/f${String(i).padStart(5, "0")}.txt`));
+    const bridge = fakeBridge({ list_dir: ({ path }) => (path === "/p" ? [entry("/p/big", true)] : big) });
+    await render(<TreeSidebar bridge={bridge} />);
+    await act(settle);
+    await click(treeRows()[0]);
+    // A listing this big is made into entries in a task of its own.
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      await settle();
+    });
+    expect(treeRows().length).toBeLessThan(60);
+    expect(treeRows()[0].textContent).toBe("▾big50000");
+    expect($(".tree-rows")?.style.height).toBe(`${50001 * 26}px`);
+  });
+
+  it("gives every name its full text as a tooltip", async () => {
+    const long = "a-very-long-file-name-that-the-sidebar-cuts-with-an-ellipsis.config.json";
+    const bridge = fakeBridge({ list_dir: () => [entry(`/p/${long}`)] });
+    await render(<TreeSidebar bridge={bridge} />);
+    await act(settle);
+    expect(treeRows()[0].querySelector(".tree-name")?.getAttribute("title")).toBe(long);
+  });
+});
+
+describe("sidebar layout", () => {
+  it("gives the sessions list the height kept from the last drag, and keeps a new one when the drag ends", async () => {
+    localStorage.setItem("sidebarSessionsHeight", "300");
+    await render(<TreeSidebar bridge={fakeBridge({ list_dir: () => [] })} />);
+    expect($(".sidebar-sessions")?.style.height).toBe("300px");
+    const bar = $(".sidebar-divider")!;
+    await act(async () => {
+      bar.dispatchEvent(new MouseEvent("pointerdown", { bubbles: true, button: 0, clientY: 500 }));
+      bar.dispatchEvent(new MouseEvent("pointermove", { bubbles: true, clientY: 400 }));
+    });
+    expect($(".sidebar-sessions")?.style.height).toBe("400px");
+    expect(localStorage.getItem("sidebarSessionsHeight")).toBe("300");
+    await act(async () => bar.dispatchEvent(new MouseEvent("pointerup", { bubbles: true, clientY: 400 })));
+    expect(localStorage.getItem("sidebarSessionsHeight")).toBe("400");
+    localStorage.clear();
   });
 });

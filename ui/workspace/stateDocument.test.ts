@@ -6,6 +6,7 @@ const fixture: WorkspaceState = {
   view: { x: -12.5, y: 40, scale: 1.25 },
   activeId: "win-b",
   projectPath: "/home/ana/proj",
+  expandedFolders: [],
   windows: [
     {
       id: "win-a",
@@ -48,6 +49,16 @@ describe("buildStateDocument", () => {
     );
   });
 
+  it("keeps open folders after the windows, and a file's exact bytes after its other members", () => {
+    const file = { ...fixture.windows[2], path: "/p/bad_\ufffd.txt", pathBase64: "L3AvYmFkX/8udHh0" } as WorkspaceState["windows"][number];
+    const text = buildStateDocument({ ...fixture, windows: [file], expandedFolders: ["/p/src", "bytes:L3AvZP8="] }, 1);
+    expect(text.endsWith(
+      '"windows":[{"type":"file","name":"logo.png","path":"/p/bad_\ufffd.txt","x":200,"y":210,"width":520,"height":360,"z":12,' +
+        '"pathBase64":"L3AvYmFkX/8udHh0"}],"expandedFolders":["/p/src","bytes:L3AvZP8="]}',
+    )).toBe(true);
+    expect(parseStoredLayout(text)?.expandedFolders).toEqual(["/p/src", "bytes:L3AvZP8="]);
+  });
+
   it("writes a null active id and an empty window list", () => {
     const empty: WorkspaceState = { ...fixture, windows: [], activeId: null };
     expect(JSON.parse(buildStateDocument(empty, 5))).toMatchObject({ activeId: null, activeIndex: null, windows: [] });
@@ -78,6 +89,14 @@ describe("parseStoredLayout", () => {
     ["text", "1", null],
   ])("reads the active window's place from %s", (_, activeIndex, expected) => {
     expect(parseStoredLayout(JSON.stringify({ windows: [], activeIndex }))?.activeIndex).toBe(expected);
+  });
+
+  it.each([
+    ["a layout saved before folders were kept", '{"windows":[]}', []],
+    ["folders that are not a list", '{"windows":[],"expandedFolders":"/p/src"}', []],
+    ["entries that are not names", '{"windows":[],"expandedFolders":["/p/a",3,null,"",{"x":1},"/p/b"]}', ["/p/a", "/p/b"]],
+  ])("reads open folders from %s", (_, text, expected) => {
+    expect(parseStoredLayout(text)?.expandedFolders).toEqual(expected);
   });
 
   it("throws on text that is not JSON", () => {

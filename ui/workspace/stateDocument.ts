@@ -15,6 +15,8 @@ export function buildStateDocument(state: WorkspaceState, lastUsed: number): str
     // Restored windows get new ids, so the active one is found again by its place in the list.
     activeIndex: activeIndexOf(state),
     windows: state.windows.map(savedEntry),
+    // Left out when none is open, so a layout without open folders reads as it always did.
+    expandedFolders: state.expandedFolders.length > 0 ? state.expandedFolders : undefined,
   });
 }
 
@@ -25,7 +27,17 @@ function activeIndexOf(state: WorkspaceState): number | null {
 
 function savedEntry(w: WindowRecord): Record<string, unknown> {
   if (w.type === "file") {
-    return { type: "file", name: w.name, path: w.path, x: w.x, y: w.y, width: w.width, height: w.height, z: w.z };
+    return {
+      type: "file",
+      name: w.name,
+      path: w.path,
+      x: w.x,
+      y: w.y,
+      width: w.width,
+      height: w.height,
+      z: w.z,
+      pathBase64: w.pathBase64,
+    };
   }
   // JSON.stringify leaves out undefined members, so absent agent fields vanish from the text.
   return {
@@ -47,6 +59,8 @@ export interface StoredLayout {
   /** The active window's place in `entries`, when the document names one. */
   activeIndex: number | null;
   entries: readonly unknown[];
+  /** Open folders of the tree; empty for a layout saved without them. */
+  expandedFolders: string[];
 }
 
 /** Throws on text that is not JSON; null for JSON without a windows array. */
@@ -55,7 +69,10 @@ export function parseStoredLayout(text: string): StoredLayout | null {
   if (!isObject(doc) || !Array.isArray(doc.windows)) return null;
   const { activeIndex } = doc;
   const index = Number.isInteger(activeIndex) && (activeIndex as number) >= 0 ? (activeIndex as number) : null;
-  return { transform: doc.transform, activeIndex: index, entries: doc.windows };
+  const expandedFolders = Array.isArray(doc.expandedFolders)
+    ? doc.expandedFolders.filter((key): key is string => typeof key === "string" && key !== "")
+    : [];
+  return { transform: doc.transform, activeIndex: index, entries: doc.windows, expandedFolders };
 }
 
 export function isObject(value: unknown): value is Record<string, unknown> {

@@ -36,6 +36,8 @@ export interface TerminalRecord extends WindowBase {
 export interface FileRecord extends WindowBase {
   type: "file";
   path: string;
+  /** The path's exact bytes in Base64, when they are not UTF-8 and `path` shows them lossily. */
+  pathBase64?: string;
   fileKind: FileKind;
   fileMime?: string;
 }
@@ -52,12 +54,14 @@ export interface WorkspaceState {
   activeId: string | null;
   /** Empty until the user opens a project. */
   projectPath: string;
+  /** The project's open folders in the sidebar's tree, by the tree's keys. */
+  expandedFolders: readonly string[];
 }
 
 export const INITIAL_VIEW: View = { x: 80, y: 80, scale: 1 };
 
 export function initialWorkspaceState(): WorkspaceState {
-  return { view: INITIAL_VIEW, windows: [], activeId: null, projectPath: "" };
+  return { view: INITIAL_VIEW, windows: [], activeId: null, projectPath: "", expandedFolders: [] };
 }
 
 export type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;

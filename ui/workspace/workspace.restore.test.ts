@@ -398,3 +398,43 @@ describe("the first terminal", () => {
     expect(bridge.argsOf("create_session")).toEqual([]);
   });
 });
+
+describe("the tree's open folders", () => {
+  it("come back with the layout, joined by folders opened while the restore ran, and go with a project change", async () => {
+    const load = deferred<string>();
+    const bridge = fakeBridge({ load_canvas_state: () => load.promise });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    ws.setFolderExpanded("/p/docs", true);
+    load.resolve(storedDoc([], { expandedFolders: ["/p/src", "/p/src/lib", "/p/docs"] }));
+    await settle();
+    expect(ws.getState().expandedFolders).toEqual(["/p/src", "/p/src/lib", "/p/docs"]);
+    ws.setProjectPath("/q");
+    expect(ws.getState().expandedFolders).toEqual([]);
+  });
+
+  it("are saved with the layout as they open and close; a layout saved without them opens none", async () => {
+    const { ws, bridge } = await openWith(storedDoc([]));
+    expect(ws.getState().expandedFolders).toEqual([]);
+    ws.setFolderExpanded("/p/src", true);
+    ws.setFolderExpanded("/p/src", true); // already open: nothing changes
+    ws.setFolderExpanded("/p/logs", true);
+    ws.setFolderExpanded("/p/src", false);
+    await vi.advanceTimersByTimeAsync(500);
+    const saved = bridge.argsOf("save_canvas_state");
+    expect(saved).toHaveLength(1);
+    expect(JSON.parse(saved[0].state as string).expandedFolders).toEqual(["/p/logs"]);
+  });
+
+  it("a file whose name is not UTF-8 keeps its exact bytes through a save and a restore", async () => {
+    const { ws } = await openWith(storedDoc([{ type: "file", path: "/p/bad_\ufffd.txt", pathBase64: "L3AvYmFkX/8udHh0" }]));
+    const [file] = ws.getState().windows;
+    expect(file).toMatchObject({ type: "file", path: "/p/bad_\ufffd.txt", pathBase64: "L3AvYmFkX/8udHh0" });
+    expect(JSON.parse(ws.buildStateDocument()).windows[0].pathBase64).toBe("L3AvYmFkX/8udHh0");
+    // Another file that shows alike is another window; the same bytes focus the one open.
+    ws.openFileWindow("/p/bad_\ufffd.txt", null, "L3AvYmFkX/4udHh0");
+    ws.openFileWindow("/p/bad_\ufffd.txt", null, "L3AvYmFkX/8udHh0");
+    expect(ws.getState().windows.map((w) => (w.type === "file" ? w.pathBase64 : ""))).toEqual(["L3AvYmFkX/8udHh0", "L3AvYmFkX/4udHh0"]);
+    expect(ws.getState().activeId).toBe(file.id);
+  });
+});

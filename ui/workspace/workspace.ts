@@ -155,8 +155,9 @@ export class Workspace {
    * Opens a viewer for the file, or focuses the one already showing it. The new window's
    * top-left corner goes to `centre` (the middle of the visible canvas), cascaded by count.
    */
-  openFileWindow = (path: string, centre: Point | null = null): void => {
-    const existing = this.state.windows.find((w) => w.type === "file" && w.path === path);
+  openFileWindow = (path: string, centre: Point | null = null, pathBase64?: string): void => {
+    // Two names that are not UTF-8 may show alike: such a file is told apart by its bytes.
+    const existing = this.state.windows.find((w) => w.type === "file" && w.path === path && w.pathBase64 === pathBase64);
     if (existing) {
       this.focusWindow(existing.id);
       this.opened(existing.id);
@@ -176,6 +177,7 @@ export class Workspace {
       ...FILE_SIZE,
       type: "file",
       path,
+      pathBase64,
       fileKind: kind,
       fileMime: mime,
     };
@@ -184,6 +186,13 @@ export class Workspace {
   };
 
   setView = (view: View): void => this.commit({ view });
+
+  /** Opens or closes a folder of the sidebar's tree; the choice is kept with the layout. */
+  setFolderExpanded = (key: string, open: boolean): void => {
+    const current = this.state.expandedFolders;
+    if (current.includes(key) === open) return;
+    this.commit({ expandedFolders: open ? [...current, key] : current.filter((k) => k !== key) });
+  };
 
   /** New places for windows and a new view as one change (one save). */
   arrange = (places: ReadonlyMap<string, Point>, view: View): void => {
@@ -235,7 +244,7 @@ export class Workspace {
   setProjectPath = (path: string): void => {
     if (path === this.state.projectPath) return;
     const generation = ++this.projectGeneration;
-    this.commit({ projectPath: path });
+    this.commit({ projectPath: path, expandedFolders: [] });
     if (path !== "") void this.restoreProject(path, generation);
   };
 
@@ -283,7 +292,7 @@ export class Workspace {
           if (superseded()) return;
           windows.push(record);
         } else if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
-          windows.push(this.restoredFile(entry, entry.path));
+          windows.push(this.restoredFile(entry, entry.path, optionalText(entry.pathBase64)));
         }
         if (index === layout.activeIndex && windows.length > count) active = windows[count].id;
       }
@@ -291,7 +300,14 @@ export class Workspace {
 
       this.closeSessionsOf(this.state.windows);
       // Without a saved active window none is active: no terminal takes keys until the user picks one.
-      this.state = { ...this.state, view: storedView(layout.transform, INITIAL_VIEW), windows, activeId: active };
+      this.state = {
+        ...this.state,
+        view: storedView(layout.transform, INITIAL_VIEW),
+        windows,
+        activeId: active,
+        // Folders opened while the restore ran stay open too.
+        expandedFolders: [...new Set([...layout.expandedFolders, ...this.state.expandedFolders])],
+      };
       applied = true;
       this.notify();
       this.deps.restoredWindows?.(windows);
@@ -334,7 +350,7 @@ export class Workspace {
     };
   }
 
-  private restoredFile(entry: Record<string, unknown>, path: string): FileRecord {
+  private restoredFile(entry: Record<string, unknown>, path: string, pathBase64: string | undefined): FileRecord {
     const { kind, mime } = classifyFile(path);
     return {
       id: this.deps.uuid(),
@@ -342,6 +358,7 @@ export class Workspace {
       name: nameOr(entry.name, baseName(path)),
       type: "file",
       path,
+      pathBase64,
       fileKind: kind,
       fileMime: mime,
     };
