@@ -45,8 +45,13 @@ test("terminals printing hard after a quiet spell keep the app up and answering"
   }
   const wins = await terminalWindows(driver);
   const rows = await driver.findElements(By.css(".session-row"));
+  // Sixteen rows overflow the sessions list: each is scrolled to before it is clicked, as a user would.
+  const pick = async (row) => {
+    await driver.executeScript(`arguments[0].scrollIntoView({ block: "nearest" });`, row);
+    await row.click();
+  };
   for (const [index, win] of wins.entries()) {
-    await rows[index].click();
+    await pick(rows[index]);
     await waitForScreen(driver, win, PROMPT, "a prompt", 20000);
     await typeInto(driver, win, `bash ${stream}`, Key.ENTER);
   }
@@ -58,7 +63,7 @@ test("terminals printing hard after a quiet spell keep the app up and answering"
 
   // Still answering: the active window's stream acknowledges a line typed into it.
   const last = wins.at(-1);
-  await rows[wins.length - 1].click();
+  await pick(rows[wins.length - 1]);
   await typeInto(driver, last, "still-here", Key.ENTER);
   await waitForScreen(driver, last, /^ACK still-here\s*$/m, "the answer to a typed line", 30000);
   assert.equal(app.appPid(), pid);

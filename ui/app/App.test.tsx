@@ -36,6 +36,8 @@ it("opens a saved project from the picker, hides the picker and fills canvas, tr
     root.render(<App />);
     await settle();
   });
+  // Log lines go out once a frame.
+  await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
   const app = host.querySelector(".app")!;
   expect([...app.children].map((e) => e.className)).toEqual(["sidebar", "project-picker", "topbar", "zoom-float", "canvas"]);
   // Lines logged in one turn go out together, each after the core's prefix.

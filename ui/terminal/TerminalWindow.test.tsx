@@ -95,6 +95,8 @@ beforeEach(() => {
     dataHandler = handler;
     return () => {};
   });
+  // The per-chunk console lines show the order of registering and output; they need verbose logging.
+  window.__logVerbose = true;
   vi.spyOn(console, "log").mockImplementation((line: string) => void consoleLog.push(line));
   vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void consoleErrors.push(args));
   // What jsdom lacks for the emulator and the component.
