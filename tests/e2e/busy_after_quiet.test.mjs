@@ -23,7 +23,7 @@ after(async () => {
   rmSync(project, { recursive: true, force: true });
 });
 
-test("terminals printing hard after a quiet spell keep the app up and answering", { timeout: 170000 }, async () => {
+test("terminals printing hard after a quiet spell keep the app up and answering, and log no line per chunk", { timeout: 170000 }, async () => {
   app = await launchApp();
   const { driver } = app;
   await app.waitForOutput("[FRONTEND] App mounted");
@@ -67,4 +67,6 @@ test("terminals printing hard after a quiet spell keep the app up and answering"
   await typeInto(driver, last, "still-here", Key.ENTER);
   await waitForScreen(driver, last, /^ACK still-here\s*$/m, "the answer to a typed line", 30000);
   assert.equal(app.appPid(), pid);
+  // All that output wrote no per-chunk log line: those are for verbose logging only.
+  assert.doesNotMatch(app.output(), /\[FRONTEND\] (IPC_RECV|FLUSH) /);
 });

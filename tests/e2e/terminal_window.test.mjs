@@ -12,7 +12,8 @@ let win;
 
 before(async () => {
   project = mkdtempSync(path.join(tmpdir(), "orvane-project-"));
-  app = await launchApp();
+  // The flood test counts the per-chunk log lines, which only verbose logging writes.
+  app = await launchApp({ env: { ORVANE_LOG: "debug" } });
   await app.waitForOutput("[FRONTEND] App mounted");
   await openProject(app.driver, project);
   [win] = await waitFor(async () => {

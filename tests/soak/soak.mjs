@@ -36,7 +36,8 @@ const measure = (pid) => ({
 const project = mkdtempSync(path.join(tmpdir(), "orvane-soak-"));
 const acks = path.join(project, "acks.txt");
 const acked = (marker) => existsSync(acks) && readFileSync(acks, "utf8").includes(` ${marker}\n`);
-const app = await launchApp();
+// Order checks read the per-chunk log lines, which only verbose logging writes.
+const app = await launchApp({ env: { ORVANE_LOG: "debug" } });
 const { driver } = app;
 const failures = [];
 const goal = (ok, text) => {
