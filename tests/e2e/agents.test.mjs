@@ -187,10 +187,15 @@ async function prompt(driver, wins, home, index, text) {
   return typePrompt(driver, wins[index], home, text);
 }
 
-/** The id of the Claude conversation whose transcript holds `text` (each prompt here is unique). */
-function claudeIdHolding(home, project, text) {
+/**
+ * The id of the Claude conversation whose transcript holds `text` (each prompt here is unique).
+ * The agent may write its transcript a moment after it read the prompt: a busy machine is waited for.
+ */
+async function claudeIdHolding(home, project, text) {
   const dir = path.join(home, ".claude", "projects", project.replace(/[^A-Za-z0-9]/g, "-"));
-  const found = readdirSync(dir).filter((name) => readFileSync(path.join(dir, name), "utf8").includes(JSON.stringify(text)));
+  const holding = () => readdirSync(dir).filter((name) => readFileSync(path.join(dir, name), "utf8").includes(JSON.stringify(text)));
+  await waitFor(() => holding().length > 0 || null, 10000, `a transcript holding ${text}`);
+  const found = holding();
   assert.equal(found.length, 1, `one transcript holding ${text}`);
   return found[0].replace(/\.jsonl$/, "");
 }
@@ -267,7 +272,7 @@ describe("agent sessions, learned without typing into the agent", () => {
         for (const i of [0, 1]) await startAgent(app.driver, wins, i, "claude", "claude");
         // The second window's prompt goes first: the newest conversation is not the first window's.
         for (const i of [1, 0]) typed.push(["claude", await prompt(app.driver, wins, home, i, `claude in window ${i}`)]);
-        const ids = [0, 1].map((i) => claudeIdHolding(home, project, `claude in window ${i}`));
+        const ids = await Promise.all([0, 1].map((i) => claudeIdHolding(home, project, `claude in window ${i}`)));
         assert.notEqual(ids[0], ids[1]);
         await waitFor(async () => {
           const labels = await Promise.all(wins.map((w) => agentLabel(app.driver, w)));
@@ -300,7 +305,7 @@ describe("agent sessions, learned without typing into the agent", () => {
         const { app, wins } = await open(1);
         await startAgent(app.driver, wins, 0, "claude", "claude");
         typed.push(await prompt(app.driver, wins, home, 0, "before the clear"));
-        const before = claudeIdHolding(home, project, "before the clear");
+        const before = await claudeIdHolding(home, project, "before the clear");
         await waitFor(() => savedAgents(home)?.[0][1] === before, 20000, "the first conversation saved");
 
         typed.push(await prompt(app.driver, wins, home, 0, "/clear"));
@@ -311,7 +316,7 @@ describe("agent sessions, learned without typing into the agent", () => {
           return sessionId !== before ? sessionId : null;
         }, 10000, "Claude's record to name the new conversation");
         typed.push(await prompt(app.driver, wins, home, 0, "after the clear"));
-        assert.equal(claudeIdHolding(home, project, "after the clear"), cleared);
+        assert.equal(await claudeIdHolding(home, project, "after the clear"), cleared);
         await waitFor(() => savedAgents(home)?.[0][1] === cleared, 20000, "the new conversation saved");
         assert.deepEqual(await agentLabel(app.driver, wins[0]), ["claude", cleared]);
         assertOnlyTyped(home, [["claude", typed.join("")]]);
