@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <atomic>
+#include <future>
 #include <map>
 #include <set>
 #include <thread>
@@ -63,10 +64,17 @@ struct FolderWatch::Impl {
     std::set<std::string> pending;
     GSource* settle = nullptr;
     std::atomic<EventSink*> events{nullptr};
+    // A member, not a local: the thread may still be inside set_value when the waiter wakes.
+    std::promise<void> started;
 
     Impl() {
+        // The constructor returns once the thread runs with its context: what GLib sets up as a
+        // thread first pushes a context (the default context, and its wake-up descriptor) is then
+        // in place before any watch is asked for, not made at some later moment.
+        auto running = started.get_future();
         thread = std::thread([this] {
             g_main_context_push_thread_default(context);
+            started.set_value();
             g_main_loop_run(loop);
             for (auto& [folder, entry] : watched) let_go(*entry);
             watched.clear();
@@ -76,6 +84,7 @@ struct FolderWatch::Impl {
             }
             g_main_context_pop_thread_default(context);
         });
+        running.wait();
     }
 
     ~Impl() {
