@@ -117,6 +117,40 @@ function runXdotool(env, args) {
 }
 
 /**
+ * Where page point (0, 0) lies in the X window: the pointer is moved to two points and the page's
+ * view of each is read. WebKit also sends moves of its own (at the pointer's old place, when the
+ * page's layout changes under it), so a pair is taken only when the page saw exactly the step
+ * that was made.
+ */
+async function measurePageOrigin(app, env, windowId) {
+  await app.driver.executeScript(
+    `window.__seenPointer = null;
+     addEventListener("mousemove", (e) => (window.__seenPointer = [e.clientX, e.clientY]), { capture: true });`,
+  );
+  const seen = () => app.driver.executeScript("return window.__seenPointer");
+  // Where the page sees the pointer once it saw it move from where it saw it before.
+  const seenAfterMove = async (x, y) => {
+    const before = await seen();
+    runXdotool(env, ["mousemove", "--window", windowId, String(x), String(y)]);
+    return waitFor(async () => {
+      const point = await seen();
+      return point && (!before || point[0] !== before[0] || point[1] !== before[1]) ? point : null;
+    }, 5000, "the page to see the X pointer");
+  };
+  // Away first: the pointer may rest at the first point already (a shared display), and a move
+  // to where it is sends nothing.
+  runXdotool(env, ["mousemove", "--window", windowId, "260", "280"]);
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  for (let attempt = 0; attempt < 10; attempt++) {
+    const first = await seenAfterMove(300, 300);
+    const second = await seenAfterMove(340, 320);
+    if (second[0] - first[0] === 40 && second[1] - first[1] === 20) return { x: 340 - second[0], y: 320 - second[1] };
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error("the page never saw the X pointer move as it was moved");
+}
+
+/**
  * Real X input on the app's window: xdotool's commands, where a mousemove takes a point in page
  * pixels (as the page's boxes give them). The page may sit below a title bar or beside a frame in
  * the X window, so the first call moves the pointer and reads where the page saw it.
@@ -125,18 +159,7 @@ export async function xdotool(app, ...commands) {
   const env = { ...process.env, DISPLAY: app.xvfb.display };
   const windowId = runXdotool(env, ["search", "--name", "^Orvane$"]).trim().split("\n")[0];
   if (!windowId) throw new Error("the app's X window was not found");
-  if (!pageOrigins.has(app)) {
-    await app.driver.executeScript(
-      `window.__seenPointer = null;
-       addEventListener("mousemove", (e) => (window.__seenPointer = [e.clientX, e.clientY]), { capture: true });`,
-    );
-    for (const at of [300, 310]) runXdotool(env, ["mousemove", "--window", windowId, String(at), String(at)]);
-    const seen = await waitFor(async () => {
-      const point = await app.driver.executeScript("return window.__seenPointer");
-      return point && point[0] > 300 - 200 && point[1] > 0 ? point : null;
-    }, 5000, "the page to see the X pointer");
-    pageOrigins.set(app, { x: 310 - seen[0], y: 310 - seen[1] });
-  }
+  if (!pageOrigins.has(app)) pageOrigins.set(app, await measurePageOrigin(app, env, windowId));
   const origin = pageOrigins.get(app);
   const args = commands.flatMap((command) =>
     command[0] === "mousemove"
