@@ -1,25 +1,17 @@
 // Memory kept for terminal output: resident memory of the app (core) process and of the web
 // process before and after a flood of output in one terminal, and over cycles of opening a
 // terminal, printing into it and closing it. Both should come back to where they started.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { By, Key, descendants, launchApp } from "../tests/e2e/harness.mjs";
+import { By, Key, launchApp } from "../tests/e2e/harness.mjs";
+import { processNamed, rssMb, sleep } from "./processMemory.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const FLOOD_MB = Number(process.env.ORVANE_BENCH_FLOOD_MB ?? 200);
 const CYCLES = Number(process.env.ORVANE_BENCH_CYCLES ?? 30);
 const CYCLE_MB = 2;
 const SETTLE_MS = 5000;
-
-const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function processNamed(prefix) {
-  for (const pid of descendants(process.pid)) if (comm(pid).startsWith(prefix)) return pid;
-  throw new Error(`no ${prefix} process found`);
-}
 
 /** Prints `mb` MB of numbered lines in the window's shell and waits until the end mark shows. */
 async function print(driver, win, mb, mark, timeoutMs = 600000) {

@@ -1,23 +1,15 @@
 // What a terminal's scrollback costs the web process: resident memory with idle terminals, then
 // with every terminal's scrollback full, at 1500 lines and at the default 10000 lines, set
 // through the settings panel as a user would. Figures are per terminal.
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { By, Key, descendants, launchApp } from "../tests/e2e/harness.mjs";
+import { By, Key, launchApp } from "../tests/e2e/harness.mjs";
+import { processNamed, rssMb, sleep } from "./processMemory.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const TERMINALS = Number(process.env.ORVANE_BENCH_TERMINALS ?? 8);
 const SETTLE_MS = 5000;
-
-const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-function processNamed(prefix) {
-  for (const pid of descendants(process.pid)) if (comm(pid).startsWith(prefix)) return pid;
-  throw new Error(`no ${prefix} process found`);
-}
 
 async function setScrollback(driver, lines) {
   await driver.findElement(By.css(".settings-menu > .btn")).click();
