@@ -5,38 +5,24 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp } from "./harness.mjs";
-import { By, Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "./page.mjs";
+import {
+  By,
+  Key,
+  PROMPT,
+  canvasScene,
+  inside,
+  openProject,
+  overlap,
+  terminalWindows,
+  typeInto,
+  waitFor,
+  waitForScene,
+  waitForScreen,
+} from "./page.mjs";
 
 let app;
 let project;
 
-/** Every terminal window's box on screen, the visible area, and the zoom, read at once. */
-function canvasScene() {
-  return app.driver.executeScript(`
-    const sidebar = document.querySelector(".sidebar").getBoundingClientRect();
-    const topbar = document.querySelector(".topbar").getBoundingClientRect();
-    const open = !document.querySelector(".app").classList.contains("sidebar-collapsed");
-    const boxes = [...document.querySelectorAll(".terminal-window")].map((w) => {
-      const r = w.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-    });
-    const area = { left: open ? sidebar.right : 0, top: topbar.bottom, right: innerWidth, bottom: innerHeight };
-    const scale = Number(/scale\\(([^)]+)\\)/.exec(document.querySelector(".canvas-grid").style.transform)[1]);
-    return { boxes, area, scale };`);
-}
-
-const inside = (box, area) =>
-  box.left >= area.left - 0.5 && box.top >= area.top - 0.5 && box.right <= area.right + 0.5 && box.bottom <= area.bottom + 0.5;
-const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-
-async function waitForScene(check, what) {
-  let scene;
-  try {
-    return await waitFor(async () => ((scene = await canvasScene()), check(scene) ? scene : null), 10000, what);
-  } catch (error) {
-    throw new Error(`${error.message}; the canvas: ${JSON.stringify(scene)}`);
-  }
-}
 
 const ctrlShift = (key) =>
   app.driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(key).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
@@ -48,7 +34,7 @@ async function panWindowsAway() {
     // Two presses close in time and place are a double-click, which opens a terminal: the
     // presses are spaced in time, and in place too, since a busy machine may deliver them late.
     if (i > 0) await new Promise((r) => setTimeout(r, 700));
-    const { boxes } = await canvasScene();
+    const { windows } = await canvasScene(app.driver);
     const spot = [
       { x: 1100, y: 650 },
       { x: 1350, y: 780 },
@@ -57,10 +43,10 @@ async function panWindowsAway() {
       { x: 1300, y: 120 },
     ].find(
       (p) =>
-        !boxes.some((b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom) &&
+        !windows.some((b) => p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom) &&
         (!last || Math.abs(p.x - last.x) + Math.abs(p.y - last.y) > 50),
     );
-    assert.ok(spot, `no free spot on the canvas to drag from: ${JSON.stringify(boxes)}`);
+    assert.ok(spot, `no free spot on the canvas to drag from: ${JSON.stringify(windows)}`);
     last = spot;
     const canvas = await app.driver.findElement(By.css(".canvas"));
     await app.driver
@@ -71,7 +57,7 @@ async function panWindowsAway() {
       .release()
       .perform();
   }
-  await waitForScene((s) => s.boxes.every((b) => !overlap(b, s.area)), "every window off screen");
+  await waitForScene(app.driver, (s) => s.windows.every((b) => !overlap(b, s.area)), "every window off screen");
 }
 
 before(async () => {
@@ -92,23 +78,23 @@ after(async () => {
 });
 
 test("Tidy lays three cascaded windows out side by side, apart, none under the sidebar, all in view", async () => {
-  const cascaded = await canvasScene();
+  const cascaded = await canvasScene(app.driver);
   // New windows cascade, each partly over the one before.
   assert.ok(
-    cascaded.boxes.some((a, i) => cascaded.boxes.some((b, j) => i !== j && overlap(a, b))),
-    `the cascade overlaps: ${JSON.stringify(cascaded.boxes)}`,
+    cascaded.windows.some((a, i) => cascaded.windows.some((b, j) => i !== j && overlap(a, b))),
+    `the cascade overlaps: ${JSON.stringify(cascaded.windows)}`,
   );
   await (await app.driver.findElement(By.css("button[title='Tidy windows']"))).click();
-  const tidied = await waitForScene(
+  const tidied = await waitForScene(app.driver,
     (s) =>
-      s.boxes.every((b) => inside(b, s.area)) &&
-      s.boxes.every((a, i) => s.boxes.every((b, j) => i === j || !overlap(a, b))),
+      s.windows.every((b) => inside(b, s.area)) &&
+      s.windows.every((a, i) => s.windows.every((b, j) => i === j || !overlap(a, b))),
     "three tidied windows inside the visible area, not overlapping",
   );
   // Creation order reads left to right, top to bottom.
-  const [a, b, c] = tidied.boxes;
-  assert.ok(a.top === b.top && a.right < b.left, JSON.stringify(tidied.boxes));
-  assert.ok(c.top > a.bottom || (c.top === a.top && c.left > b.right), JSON.stringify(tidied.boxes));
+  const [a, b, c] = tidied.windows;
+  assert.ok(a.top === b.top && a.right < b.left, JSON.stringify(tidied.windows));
+  assert.ok(c.top > a.bottom || (c.top === a.top && c.left > b.right), JSON.stringify(tidied.windows));
   assert.ok(tidied.scale <= 1);
 });
 
@@ -117,21 +103,21 @@ test("Fit, by its button and by Ctrl+Shift+0, brings windows panned away back in
   for (let i = 0; i < 5; i++) await zoomIn.click();
   await panWindowsAway();
   await (await app.driver.findElement(By.css(".zoom-float [title='Fit all windows']"))).click();
-  const fitted = await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "every window in view after Fit");
+  const fitted = await waitForScene(app.driver, (s) => s.windows.every((b) => inside(b, s.area)), "every window in view after Fit");
   assert.ok(fitted.scale <= 1 && fitted.scale >= 0.25, `scale ${fitted.scale}`);
 
   await panWindowsAway();
   await ctrlShift("0");
-  await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "every window in view after Ctrl+Shift+0");
+  await waitForScene(app.driver, (s) => s.windows.every((b) => inside(b, s.area)), "every window in view after Ctrl+Shift+0");
 });
 
 test("a window panned far off screen comes into view from its sessions row, zoom unchanged", async () => {
   await panWindowsAway();
-  const before = await canvasScene();
+  const before = await canvasScene(app.driver);
   const rows = await app.driver.findElements(By.css(".session-row"));
   await rows[0].click();
-  await waitForScene(
-    (s) => inside(s.boxes[0], s.area) && s.scale === before.scale,
+  await waitForScene(app.driver,
+    (s) => inside(s.windows[0], s.area) && s.scale === before.scale,
     "the first window in view at the same zoom",
   );
   await waitFor(async () => (await rows[0].getAttribute("class")).includes("active"), 5000, "the row to be active");
@@ -146,7 +132,7 @@ test("Ctrl+Shift+] and Ctrl+Shift+[ step through the windows in creation order, 
   for (const [key, index] of [["]", 1], ["]", 2], ["]", 0], ["[", 2]]) {
     await ctrlShift(key);
     await waitFor(async () => (await wins[index].getAttribute("class")).includes("active"), 5000, `window ${index + 1} active`);
-    await waitForScene((s) => inside(s.boxes[index], s.area), `window ${index + 1} in view`);
+    await waitForScene(app.driver, (s) => inside(s.windows[index], s.area), `window ${index + 1} in view`);
   }
   // The keyboard went with it, and the keys themselves reached no shell.
   await app.driver.actions().sendKeys("echo STEP-$((40+2))", Key.ENTER).perform();
@@ -155,14 +141,14 @@ test("Ctrl+Shift+] and Ctrl+Shift+[ step through the windows in creation order, 
 
 test("Ctrl+Shift+Enter opens a terminal at a free spot of the visible area, active and focused", async () => {
   await (await app.driver.findElement(By.css("button[title='Tidy windows']"))).click();
-  await waitForScene((s) => s.boxes.every((b) => inside(b, s.area)), "the tidied windows in view");
+  await waitForScene(app.driver, (s) => s.windows.every((b) => inside(b, s.area)), "the tidied windows in view");
   await ctrlShift(Key.ENTER);
   const wins = await waitFor(async () => {
     const found = await terminalWindows(app.driver);
     return found.length === 4 ? found : null;
   }, 10000, "a fourth window");
-  const scene = await waitForScene((s) => s.boxes.length === 4 && inside(s.boxes[3], s.area), "the new window in view");
-  for (const other of scene.boxes.slice(0, 3)) assert.ok(!overlap(scene.boxes[3], other), JSON.stringify(scene.boxes));
+  const scene = await waitForScene(app.driver, (s) => s.windows.length === 4 && inside(s.windows[3], s.area), "the new window in view");
+  for (const other of scene.windows.slice(0, 3)) assert.ok(!overlap(scene.windows[3], other), JSON.stringify(scene.windows));
   assert.ok((await wins[3].getAttribute("class")).includes("active"));
   await waitForScreen(app.driver, wins[3], PROMPT, "the new shell's prompt");
   await app.driver.actions().sendKeys("echo NEW-$((40+2))", Key.ENTER).perform();

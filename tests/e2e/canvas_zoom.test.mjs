@@ -19,6 +19,10 @@ import {
   waitFor,
   waitForScreen,
   xdotool,
+  canvasScene,
+  inside,
+  overlap,
+  waitForScene,
 } from "./page.mjs";
 
 let app;
@@ -36,45 +40,13 @@ function readClipboard() {
   return result.status === 0 ? result.stdout : "";
 }
 
-/** The zoom, the view and every window's box (on screen and in canvas units), read at once. */
-function canvasScene() {
-  return app.driver.executeScript(`
-    const sidebar = document.querySelector(".sidebar").getBoundingClientRect();
-    const topbar = document.querySelector(".topbar").getBoundingClientRect();
-    const open = !document.querySelector(".app").classList.contains("sidebar-collapsed");
-    const windows = [...document.querySelectorAll(".terminal-window")].map((w) => {
-      const r = w.getBoundingClientRect();
-      return {
-        left: r.left, top: r.top, right: r.right, bottom: r.bottom,
-        x: parseFloat(w.style.left), y: parseFloat(w.style.top),
-        active: w.classList.contains("active"), file: w.classList.contains("file-window"),
-      };
-    });
-    const area = { left: open ? sidebar.right : 0, top: topbar.bottom, right: innerWidth, bottom: innerHeight };
-    const transform = document.querySelector(".canvas-grid").style.transform;
-    const scale = Number(/scale\\(([^)]+)\\)/.exec(transform)[1]);
-    return { windows, area, scale, transform };`);
-}
-
-const inside = (box, area) =>
-  box.left >= area.left - 0.5 && box.top >= area.top - 0.5 && box.right <= area.right + 0.5 && box.bottom <= area.bottom + 0.5;
-const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-
-async function waitForScene(check, what) {
-  let scene;
-  try {
-    return await waitFor(async () => ((scene = await canvasScene()), check(scene) ? scene : null), 10000, what);
-  } catch (error) {
-    throw new Error(`${error.message}; the canvas: ${JSON.stringify(scene)}`);
-  }
-}
 
 /**
  * Zooms to `percent` with one Ctrl+wheel turn about the point (x, y), as a person would with the
  * wheel, sized so that it lands on the zoom exactly: the wheel zooms by e^(−deltaY·0.002).
  */
 async function zoomTo(percent, x, y) {
-  const { scale } = await canvasScene();
+  const { scale } = await canvasScene(app.driver);
   const target = percent / 100;
   await app.driver.executeScript(
     `document.querySelector(".canvas").dispatchEvent(new WheelEvent("wheel", { bubbles: true, cancelable: true,
@@ -83,14 +55,14 @@ async function zoomTo(percent, x, y) {
     y,
     -Math.log(target / scale) / 0.002,
   );
-  await waitForScene((s) => Math.abs(s.scale - target) < 1e-6, `the canvas at ${percent} %`);
+  await waitForScene(app.driver, (s) => Math.abs(s.scale - target) < 1e-6, `the canvas at ${percent} %`);
 }
 
 /** Zooms about the middle of the first terminal's visible part, then shows it whole from its sessions row. */
 async function zoomTerminalTo(percent) {
   const show = async () => (await app.driver.findElements(By.css(".session-row")))[0].click();
   await show();
-  const { area } = await canvasScene();
+  const { area } = await canvasScene(app.driver);
   const box = await app.driver.executeScript(
     `const r = arguments[0].querySelector(".terminal-body").getBoundingClientRect();
      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };`,
@@ -100,7 +72,7 @@ async function zoomTerminalTo(percent) {
   const y = (Math.max(box.top, area.top) + Math.min(box.bottom, area.bottom)) / 2;
   await zoomTo(percent, x, y);
   await show();
-  await waitForScene((s) => inside(s.windows[0], s.area), "the first terminal in view");
+  await waitForScene(app.driver, (s) => inside(s.windows[0], s.area), "the first terminal in view");
 }
 
 async function freshScreen() {
@@ -210,7 +182,7 @@ test("at 161 %, file viewers and a terminal open where they can be seen, apart, 
       `the tree row ${name}`,
     );
     await row.click();
-    const scene = await waitForScene(
+    const scene = await waitForScene(app.driver,
       (s) => s.windows.filter((w) => w.file).length === ["alpha.txt", "beta.txt", "gamma.txt"].indexOf(name) + 1,
       `the viewer of ${name}`,
     );
@@ -220,7 +192,7 @@ test("at 161 %, file viewers and a terminal open where they can be seen, apart, 
   }
   const before = await terminalWindows(app.driver);
   await ctrlShift(Key.ENTER);
-  const scene = await waitForScene((s) => s.windows.length === before.length + 1, "a new terminal");
+  const scene = await waitForScene(app.driver, (s) => s.windows.length === before.length + 1, "a new terminal");
   const fresh = scene.windows.at(-1);
   assert.ok(inside(fresh, scene.area) && fresh.active, `the new terminal in view and active: ${JSON.stringify(scene)}`);
   const wins = await terminalWindows(app.driver);
@@ -233,7 +205,7 @@ test("quick presses of Ctrl+Shift+Enter put every new terminal apart from every 
   await zoomTerminalTo(100);
   const before = (await terminalWindows(app.driver)).length;
   for (let i = 0; i < 4; i++) await ctrlShift(Key.ENTER);
-  const scene = await waitForScene((s) => s.windows.length === before + 4, "four more terminals");
+  const scene = await waitForScene(app.driver, (s) => s.windows.length === before + 4, "four more terminals");
   // File viewers cascade over each other by design; a new terminal keeps clear of every window.
   for (const [i, fresh] of scene.windows.entries()) {
     if (i < before) continue;
@@ -250,15 +222,15 @@ test("Tidy gives one grid whatever the zoom it starts from, every window in view
   const layout = (s) => JSON.stringify({ places: s.windows.map((w) => [w.x, w.y]), transform: s.transform });
   await zoomTerminalTo(105);
   await tidy();
-  const first = await waitForScene((s) => s.windows.every((w) => inside(w, s.area)), "every window in view after Tidy");
+  const first = await waitForScene(app.driver, (s) => s.windows.every((w) => inside(w, s.area)), "every window in view after Tidy");
   for (const [i, a] of first.windows.entries())
     for (const b of first.windows.slice(i + 1)) assert.ok(!overlap(a, b), JSON.stringify(first.windows));
 
   await tidy();
-  assert.equal(layout(await canvasScene()), layout(first), "a second Tidy changed the layout");
+  assert.equal(layout(await canvasScene(app.driver)), layout(first), "a second Tidy changed the layout");
 
   await zoomTo(26, first.area.left + 40, first.area.top + 40);
-  assert.notEqual((await canvasScene()).scale, first.scale);
+  assert.notEqual((await canvasScene(app.driver)).scale, first.scale);
   await tidy();
-  await waitForScene((s) => layout(s) === layout(first), "the same grid and view as Tidy from 105 %");
+  await waitForScene(app.driver, (s) => layout(s) === layout(first), "the same grid and view as Tidy from 105 %");
 });

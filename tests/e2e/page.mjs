@@ -169,4 +169,38 @@ export async function xdotool(app, ...commands) {
   runXdotool(env, args);
 }
 
+/** The zoom, the view and every window's box (on screen and in canvas units), read at once. */
+export function canvasScene(driver) {
+  return driver.executeScript(`
+    const sidebar = document.querySelector(".sidebar").getBoundingClientRect();
+    const topbar = document.querySelector(".topbar").getBoundingClientRect();
+    const open = !document.querySelector(".app").classList.contains("sidebar-collapsed");
+    const windows = [...document.querySelectorAll(".terminal-window")].map((w) => {
+      const r = w.getBoundingClientRect();
+      return {
+        left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+        x: parseFloat(w.style.left), y: parseFloat(w.style.top),
+        active: w.classList.contains("active"), file: w.classList.contains("file-window"),
+      };
+    });
+    const area = { left: open ? sidebar.right : 0, top: topbar.bottom, right: innerWidth, bottom: innerHeight };
+    const transform = document.querySelector(".canvas-grid").style.transform;
+    const scale = Number(/scale\\(([^)]+)\\)/.exec(transform)[1]);
+    return { windows, area, scale, transform };`);
+}
+
+export const inside = (box, area) =>
+  box.left >= area.left - 0.5 && box.top >= area.top - 0.5 && box.right <= area.right + 0.5 && box.bottom <= area.bottom + 0.5;
+export const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/** The scene once `check` holds for it; on a timeout the error shows the last one. */
+export async function waitForScene(driver, check, what) {
+  let scene;
+  try {
+    return await waitFor(async () => ((scene = await canvasScene(driver)), check(scene) ? scene : null), 10000, what);
+  } catch (error) {
+    throw new Error(`${error.message}; the canvas: ${JSON.stringify(scene)}`);
+  }
+}
+
 export { By, Key };
