@@ -5,25 +5,21 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { By, Key, PROMPT, openProject, screenText, terminalCount, waitFor, waitForScreen } from "./page.mjs";
+import {
+  By,
+  Key,
+  PROMPT,
+  canvasScene,
+  inside,
+  openProject,
+  overlap,
+  screenText,
+  terminalCount,
+  waitFor,
+  waitForScreen,
+} from "./page.mjs";
 
 const settle = () => new Promise((r) => setTimeout(r, 1200)); // past the 500 ms autosave
-
-/** Every window's box on screen, whether it is active, and the visible area. */
-function scene(driver) {
-  return driver.executeScript(`
-    const sidebar = document.querySelector(".sidebar").getBoundingClientRect();
-    const topbar = document.querySelector(".topbar").getBoundingClientRect();
-    const windows = [...document.querySelectorAll(".terminal-window")].map((w) => {
-      const r = w.getBoundingClientRect();
-      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, active: w.classList.contains("active") };
-    });
-    return { windows, area: { left: sidebar.right, top: topbar.bottom, right: innerWidth, bottom: innerHeight } };`);
-}
-
-const inside = (box, area) =>
-  box.left >= area.left - 0.5 && box.top >= area.top - 0.5 && box.right <= area.right + 0.5 && box.bottom <= area.bottom + 0.5;
-const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 /** New-output dots anywhere: in window headers and in the sessions list. */
 const dots = (driver) => driver.findElements(By.css(".attention-dot"));
@@ -51,10 +47,10 @@ test("after a restore the saved active window is marked, in view and takes the k
       const wins = await terminalCount(app.driver, 3);
       for (const win of wins) await waitForScreen(app.driver, win, PROMPT, "a prompt");
       await (await app.driver.findElements(By.css(".session-row")))[1].click();
-      await waitFor(async () => (await scene(app.driver)).windows[1].active, 5000, "the second window active");
+      await waitFor(async () => (await canvasScene(app.driver)).windows[1].active, 5000, "the second window active");
       await panAway(app.driver);
       await waitFor(async () => {
-        const s = await scene(app.driver);
+        const s = await canvasScene(app.driver);
         return s.windows.every((w) => !overlap(w, s.area));
       }, 5000, "every window out of view");
       await settle();
@@ -68,7 +64,7 @@ test("after a restore the saved active window is marked, in view and takes the k
       await openProject(app.driver, project);
       const wins = await terminalCount(app.driver, 3);
       for (const win of wins) await waitForScreen(app.driver, win, PROMPT, "a restored prompt");
-      const restored = await scene(app.driver);
+      const restored = await canvasScene(app.driver);
       assert.deepEqual(restored.windows.map((w) => w.active), [false, true, false]);
       assert.ok(inside(restored.windows[1], restored.area), JSON.stringify(restored));
       assert.deepEqual(await dots(app.driver), [], "a restored shell's start-up output is no new output");
@@ -89,10 +85,10 @@ test("after a restore the saved active window is marked, in view and takes the k
       await openProject(app.driver, project);
       const wins = await terminalCount(app.driver, 2);
       for (const win of wins) await waitForScreen(app.driver, win, PROMPT, "a restored prompt");
-      assert.deepEqual((await scene(app.driver)).windows.map((w) => w.active), [false, false]);
+      assert.deepEqual((await canvasScene(app.driver)).windows.map((w) => w.active), [false, false]);
       await app.driver.actions().sendKeys("echo NOBODY-$((40+2))", Key.ENTER).perform();
       await (await app.driver.findElements(By.css(".session-row")))[0].click();
-      await waitFor(async () => (await scene(app.driver)).windows[0].active, 5000, "the first window picked");
+      await waitFor(async () => (await canvasScene(app.driver)).windows[0].active, 5000, "the first window picked");
       await app.driver.actions().sendKeys("echo PICKED-$((40+2))", Key.ENTER).perform();
       await waitForScreen(app.driver, wins[0], /^PICKED-42\s*$/m, "typing to reach the picked window");
       for (const win of wins) assert.doesNotMatch(await screenText(app.driver, win), /NOBODY/);
