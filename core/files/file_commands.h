@@ -7,9 +7,10 @@
 
 namespace orvane {
 
-// `brief`: each entry without "path", "size" and "modified", which the file tree does not use
-// (a path is the folder's joined with the name): a folder of 50000 entries replies in a third
-// of the text, and the page takes it in without a long pause.
+// `brief`: what the file tree uses, as {names, details}: the names in order, and a record
+// {at, is_dir, path_base64, link_dir, dir_id} (what applies) for each entry that is not a plain
+// file with a UTF-8 name. A path is the folder's joined with the name. A folder of 50000 entries
+// replies in under half the text of the records, and the page takes it in without a long pause.
 Reply list_dir(const std::string& path, bool brief = false);
 Reply read_file_text(const std::string& path, std::optional<uint64_t> max_bytes);
 // The first (or, `from_end`, the last) maxBytes bytes of a file of any size, as

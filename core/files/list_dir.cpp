@@ -69,27 +69,69 @@ struct ListedFolder {
     bool valid;
 };
 
-Json to_json(Listed& entry, const ListedFolder& folder, bool brief) {
+// A name or folder that is not UTF-8 is shown with replacement characters, which name no file:
+// the exact bytes travel beside it, so that the page opens what it shows. Empty when not needed.
+std::string exact_path(const Listed& entry, const ListedFolder& folder) {
+    return folder.valid && entry.shown.empty() ? std::string() : base64(joined(folder.bytes, entry.name));
+}
+
+// What an entry carries only when it applies: exact bytes, a link's folder, a folder's identity.
+// True when there is anything.
+bool add_details(Listed& entry, const ListedFolder& folder, Json::object_t& members) {
+    std::string exact = exact_path(entry, folder);
+    if (!exact.empty()) members.emplace_back("path_base64", std::move(exact));
+    if (entry.link_dir) members.emplace_back("link_dir", true);
+    if (!entry.dir_id.empty()) members.emplace_back("dir_id", std::move(entry.dir_id));
+    return !members.empty();
+}
+
+Json to_json(Listed& entry, const ListedFolder& folder) {
     // Built member by member into the ordered map: far cheaper than an initializer list,
     // which copies every value, when a folder has a hundred thousand entries.
     Json record(Json::value_t::object);
     auto& members = *record.get_ptr<Json::object_t*>();
     members.reserve(8);
-    std::string path = brief ? std::string() : joined(folder.shown, entry.text());
-    // A name or folder that is not UTF-8 is shown with replacement characters, which name no
-    // file: the exact bytes travel beside it, so that the page opens what it shows.
-    std::string exact_path = folder.valid && entry.shown.empty() ? std::string() : base64(joined(folder.bytes, entry.name));
+    std::string path = joined(folder.shown, entry.text());
+    Json::object_t details;  // before the name is moved out: the exact path is made from it
+    const bool has_details = add_details(entry, folder, details);
     members.emplace_back("name", entry.shown.empty() ? std::move(entry.name) : std::move(entry.shown));
-    if (!brief) members.emplace_back("path", std::move(path));
+    members.emplace_back("path", std::move(path));
     members.emplace_back("is_dir", entry.is_dir);
-    if (!brief) {
-        members.emplace_back("size", entry.size);
-        members.emplace_back("modified", entry.modified);
+    members.emplace_back("size", entry.size);
+    members.emplace_back("modified", entry.modified);
+    if (has_details) {
+        for (auto& member : details) members.emplace_back(std::move(member));
     }
-    if (!exact_path.empty()) members.emplace_back("path_base64", std::move(exact_path));
-    if (entry.link_dir) members.emplace_back("link_dir", true);
-    if (!entry.dir_id.empty()) members.emplace_back("dir_id", std::move(entry.dir_id));
     return record;
+}
+
+// {names, details}: every name in order, and for the entries that are not plain files with
+// UTF-8 names, {at, is_dir, path_base64, link_dir, dir_id} with what applies. An array of names
+// is a third of the text of an array of records and far quicker for the page to take in.
+Json brief_json(std::vector<Listed>& entries, const std::vector<uint32_t>& order, const ListedFolder& folder) {
+    Json names = Json::array();
+    Json details = Json::array();
+    auto& name_items = *names.get_ptr<Json::array_t*>();
+    name_items.reserve(order.size());
+    for (size_t at = 0; at < order.size(); ++at) {
+        Listed& entry = entries[order[at]];
+        Json::object_t members;
+        const bool is_dir = entry.is_dir;
+        if (add_details(entry, folder, members) || is_dir) {
+            Json record(Json::value_t::object);
+            auto& fields = *record.get_ptr<Json::object_t*>();
+            fields.emplace_back("at", at);
+            if (is_dir) fields.emplace_back("is_dir", true);
+            for (auto& member : members) fields.emplace_back(std::move(member));
+            details.push_back(std::move(record));
+        }
+        name_items.emplace_back(entry.shown.empty() ? std::move(entry.name) : std::move(entry.shown));
+    }
+    Json result(Json::value_t::object);
+    auto& members = *result.get_ptr<Json::object_t*>();
+    members.emplace_back("names", std::move(names));
+    members.emplace_back("details", std::move(details));
+    return result;
 }
 
 }  // namespace
@@ -139,12 +181,13 @@ Reply list_dir(const std::string& path, bool brief) {
         return x_key < y_key;
     });
 
+    const bool valid = is_valid_utf8(path);
+    const ListedFolder folder{path, valid ? path : to_utf8_lossy(path), valid};
+    if (brief) return Reply::ok(brief_json(entries, order, folder));
     Json result = Json::array();
     auto& items = *result.get_ptr<Json::array_t*>();
     items.reserve(entries.size());
-    const bool valid = is_valid_utf8(path);
-    const ListedFolder folder{path, valid ? path : to_utf8_lossy(path), valid};
-    for (const uint32_t i : order) items.push_back(to_json(entries[i], folder, brief));
+    for (const uint32_t i : order) items.push_back(to_json(entries[i], folder));
     return Reply::ok(std::move(result));
 }
 

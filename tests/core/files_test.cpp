@@ -281,8 +281,9 @@ TEST_F(FilesTest, NamesThatAreNotUtf8CarryTheirExactBytes) {
     EXPECT_EQ(read.value(), "inner");
 }
 
-// The tree's brief listing: the same entries in the same order, without what it does not use.
-TEST_F(FilesTest, ABriefListingLeavesOutPathSizeAndAge) {
+// The tree's brief listing: the same entries in the same order, as names with details only where
+// an entry is not a plain file with a UTF-8 name.
+TEST_F(FilesTest, ABriefListingGivesNamesAndOnlyTheDetailsThatApply) {
     make_dir("Lib");
     make_file("b.txt", "12345");
     make_file("bad_\xFF", "x");
@@ -291,14 +292,26 @@ TEST_F(FilesTest, ABriefListingLeavesOutPathSizeAndAge) {
     const Reply reply = list_dir(dir(), true);
     ASSERT_TRUE(reply.is_ok()) << reply.error();
     const Json& brief = reply.value();
-    ASSERT_EQ(brief.size(), full.size());
+    ASSERT_EQ(brief["names"].size(), full.size());
+    size_t next_detail = 0;
     for (size_t i = 0; i < full.size(); ++i) {
+        EXPECT_EQ(brief["names"][i], full[i]["name"]);
         Json expected = full[i];
-        for (const char* dropped : {"path", "size", "modified"}) expected.erase(dropped);
-        EXPECT_EQ(brief[i], expected);
+        for (const char* dropped : {"name", "path", "size", "modified"}) expected.erase(dropped);
+        if (expected["is_dir"] == false) expected.erase("is_dir");
+        if (expected.empty()) continue;  // a plain file: its name says all
+        ASSERT_LT(next_detail, brief["details"].size()) << "no details for " << full[i]["name"];
+        Json detail = brief["details"][next_detail++];
+        EXPECT_EQ(detail["at"], i);
+        detail.erase("at");
+        EXPECT_EQ(detail, expected) << full[i]["name"];
     }
-    EXPECT_EQ(brief[0]["name"], "Lib");
-    EXPECT_TRUE(brief[2].contains("path_base64"));  // Lib, b.txt, then the name that is not UTF-8
+    EXPECT_EQ(next_detail, brief["details"].size());
+    // Lib, b.txt, bad_\xFF, link: the plain file has no details, the other three do.
+    EXPECT_EQ(brief["names"][0], "Lib");
+    EXPECT_EQ(brief["details"].size(), 3u);
+    EXPECT_TRUE(brief["details"][1].contains("path_base64"));
+    EXPECT_EQ(brief["details"][2]["link_dir"], true);
 }
 
 TEST_F(FilesTest, AnEmptyFolderListsAsAnEmptyArray) {

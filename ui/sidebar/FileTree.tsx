@@ -1,13 +1,13 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { iconKindFor } from "./iconKind";
 import { FileIcon, FolderIcon } from "./icons";
-import { isFolder, rowIndent, type TreeRow } from "./treeState";
+import { isFolder, rowIndent, type TreeRow, type TreeRows } from "./treeState";
 import { rowWindow, stickyRows, TREE_ROW_HEIGHT } from "./treeWindow";
 
 type NodeRow = Extract<TreeRow, { kind: "node" }>;
 
 interface FileTreeProps {
-  rows: readonly TreeRow[];
+  rows: TreeRows;
   selectedKey: string | null;
   onClickRow: (row: NodeRow) => void;
   /** Drawn above the rows, scrolling with them. */
@@ -42,19 +42,19 @@ export default function FileTree({ rows, selectedKey, onClickRow, header }: File
     return () => observer.disconnect();
   }, []);
 
-  const { start, end } = rowWindow(view.scrollTop, view.height, rows.length);
+  const { start, end } = rowWindow(view.scrollTop, view.height, rows.count);
   const pinned = stickyRows(rows, view.scrollTop);
 
   // A pinned folder that is closed takes its children away: scroll back to its own row.
   const clickPinned = (index: number) => {
-    const row = rows[index] as NodeRow;
+    const row = rows.at(index) as NodeRow;
     onClickRow(row);
     if (viewRef.current) viewRef.current.scrollTop = view.headerHeight + index * TREE_ROW_HEIGHT;
   };
 
   const drawn = [];
   for (let index = start; index < end; index++) {
-    const row = rows[index];
+    const row = rows.at(index);
     const top = index * TREE_ROW_HEIGHT;
     drawn.push(
       row.kind === "loading" ? (
@@ -73,7 +73,7 @@ export default function FileTree({ rows, selectedKey, onClickRow, header }: File
       {pinned.length > 0 && (
         <div className="tree-pinned" style={{ height: 0 }}>
           {pinned.map((index) => {
-            const row = rows[index] as NodeRow;
+            const row = rows.at(index) as NodeRow;
             return (
               <TreeNodeRow
                 key={row.key}
@@ -87,7 +87,7 @@ export default function FileTree({ rows, selectedKey, onClickRow, header }: File
           })}
         </div>
       )}
-      <div className="tree-rows" style={{ height: rows.length * TREE_ROW_HEIGHT }}>
+      <div className="tree-rows" style={{ height: rows.count * TREE_ROW_HEIGHT }}>
         {drawn}
       </div>
     </div>

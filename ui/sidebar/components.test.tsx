@@ -250,6 +250,25 @@ async function tell(key: string) {
   });
 }
 
+type Listed = { name?: string; path: string; is_dir: boolean } & Record<string, unknown>;
+
+/** The brief listing the tree asks for, made from whole entries as the core would give them. */
+function briefOf(entries: readonly Listed[]) {
+  const details = entries.flatMap(({ name: _, path: __, is_dir, ...more }, at) =>
+    is_dir || Object.keys(more).length > 0 ? [{ at, ...(is_dir ? { is_dir } : {}), ...more }] : [],
+  );
+  return { names: entries.map((e) => e.name), details };
+}
+
+/** A list_dir responder that answers the tree's brief requests in brief form. */
+function treeListing(respond: (args: Record<string, unknown>) => unknown) {
+  return (args: Record<string, unknown>) => {
+    const answer = (value: unknown) => (args.brief && Array.isArray(value) ? briefOf(value as Listed[]) : value);
+    const reply = respond(args);
+    return reply instanceof Promise ? reply.then(answer) : answer(reply);
+  };
+}
+
 const treeRows = () => [...container.querySelectorAll<HTMLElement>(".tree-row:not(.root-row):not(.pinned)")];
 const entry = (path: string, is_dir = false, extra: Record<string, unknown> = {}) => ({ name: path.split("/").pop(), path, is_dir, ...extra });
 
@@ -263,7 +282,7 @@ describe("sidebar tree", () => {
       ],
       "/p/src": () => srcListing.promise,
     };
-    const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string]() });
+    const bridge = fakeBridge({ list_dir: treeListing(({ path }) => listings[path as string]()) });
     const onOpenFile = vi.fn();
     await render(<TreeSidebar bridge={bridge} onOpenFile={onOpenFile} />);
     await act(settle);
@@ -297,7 +316,7 @@ describe("sidebar tree", () => {
       "/p/src": [entry("/p/src/lib", true)],
       "/p/src/lib": [],
     };
-    const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string] ?? Promise.reject("No such file") });
+    const bridge = fakeBridge({ list_dir: treeListing(({ path }) => listings[path as string] ?? Promise.reject("No such file")) });
     await render(<TreeSidebar bridge={bridge} />);
     await act(settle);
     const lastWatch = () => bridge.argsOf("watch_dirs").at(-1);
@@ -326,12 +345,14 @@ describe("sidebar tree", () => {
 
   it("opens the folders kept with the layout as they come into view, and reports each change", async () => {
     const bridge = fakeBridge({
-      list_dir: ({ path }) =>
-        ({
-          "/p": [entry("/p/src", true), entry("/p/x.md")],
-          "/p/src": [entry("/p/src/lib", true)],
-          "/p/src/lib": [entry("/p/src/lib/deep.rs")],
-        })[path as string],
+      list_dir: treeListing(
+        ({ path }) =>
+          ({
+            "/p": [entry("/p/src", true), entry("/p/x.md")],
+            "/p/src": [entry("/p/src/lib", true)],
+            "/p/src/lib": [entry("/p/src/lib/deep.rs")],
+          })[path as string],
+      ),
     });
     const reported: (readonly string[])[] = [];
     await render(<TreeSidebar bridge={bridge} initiallyOpen={["/p/src", "/p/src/lib"]} onExpanded={(open) => reported.push(open)} />);
@@ -345,13 +366,13 @@ describe("sidebar tree", () => {
     const odd = { name: "bad_\ufffd\ufffd.txt", path: "/p/bad_\ufffd\ufffd.txt", is_dir: false, path_base64: "L3AvYmFkX//+LnR4dA==" };
     const oddDir = { name: "d\ufffd", path: "/p/d\ufffd", is_dir: true, path_base64: "L3AvZP8=", dir_id: "1:5" };
     const bridge = fakeBridge({
-      list_dir: (args) => {
+      list_dir: treeListing((args) => {
         if (args.pathBase64 === "L3AvZP8=") return [entry("/p/d\ufffd/inner.txt", false, { path_base64: "L3AvZP8vaW5uZXIudHh0" })];
         return ({
           "/p": [oddDir, entry("/p/linked", false, { link_dir: true, dir_id: "1:7" }), odd],
           "/p/linked": [entry("/p/linked/again", false, { link_dir: true, dir_id: "1:7" })],
         } as Record<string, unknown>)[args.path as string];
-      },
+      }),
     });
     const onOpenFile = vi.fn();
     await render(<TreeSidebar bridge={bridge} onOpenFile={onOpenFile} />);
@@ -373,7 +394,7 @@ describe("sidebar tree", () => {
 
   it("draws only the rows in view of a folder with fifty thousand entries", async () => {
     const big = Array.from({ length: 50000 }, (_, i) => entry(`/p/big/f${String(i).padStart(5, "0")}.txt`));
-    const bridge = fakeBridge({ list_dir: ({ path }) => (path === "/p" ? [entry("/p/big", true)] : big) });
+    const bridge = fakeBridge({ list_dir: treeListing(({ path }) => (path === "/p" ? [entry("/p/big", true)] : big)) });
     await render(<TreeSidebar bridge={bridge} />);
     await act(settle);
     await click(treeRows()[0]);
@@ -389,7 +410,7 @@ describe("sidebar tree", () => {
 
   it("gives every name its full text as a tooltip", async () => {
     const long = "a-very-long-file-name-that-the-sidebar-cuts-with-an-ellipsis.config.json";
-    const bridge = fakeBridge({ list_dir: () => [entry(`/p/${long}`)] });
+    const bridge = fakeBridge({ list_dir: treeListing(() => [entry(`/p/${long}`)]) });
     await render(<TreeSidebar bridge={bridge} />);
     await act(settle);
     expect(treeRows()[0].querySelector(".tree-name")?.getAttribute("title")).toBe(long);

@@ -8,18 +8,25 @@ import {
   pathArgs,
   rowIndent,
   shownFolders,
-  visibleRows,
+  treeRows,
   withPaths,
   type FileEntry,
   type TreeNode,
+  type TreeRow,
 } from "./treeState";
 
 const dir = (path: string, extra: Partial<FileEntry> = {}): FileEntry => ({ name: path.split("/").pop()!, path, is_dir: true, ...extra });
 const file = (path: string, extra: Partial<FileEntry> = {}): FileEntry => ({ name: path.split("/").pop()!, path, is_dir: false, ...extra });
 
+/** Every row, top to bottom. */
+function allRows(tree: readonly TreeNode[], expanded: Iterable<string>): TreeRow[] {
+  const rows = treeRows(tree, new Set(expanded));
+  return Array.from({ length: rows.count }, (_, index) => rows.at(index));
+}
+
 /** Rows as short text: depth, name and markers, with "…" for the loading row. */
 function shown(tree: TreeNode[], expanded: string[]): string[] {
-  return visibleRows(tree, new Set(expanded)).map((row) =>
+  return allRows(tree, expanded).map((row) =>
     row.kind === "loading"
       ? "…"
       : `${row.depth} ${row.node.entry.name}${row.expanded ? " open" : ""}${row.looped ? " looped" : ""}${row.node.children ? ` (${row.node.children.length})` : ""}`,
@@ -107,26 +114,67 @@ describe("file tree state", () => {
   it("tells which open folders are shown, and which of those were never listed", () => {
     let tree = listed(root(), "/p/src", [dir("/p/src/lib"), dir("/p/src/gen")]);
     tree = nodesFromEntries([dir("/p/src"), dir("/p/docs"), file("/p/README.md")], tree);
-    const rows = visibleRows(tree, new Set(["/p/src", "/p/src/lib", "/p/docs", "/p/hidden/deeper"]));
+    const rows = treeRows(tree, new Set(["/p/src", "/p/src/lib", "/p/docs", "/p/hidden/deeper"]));
     expect(shownFolders(rows).map((e) => e.path)).toEqual(["/p/src", "/p/src/lib", "/p/docs"]);
     expect(foldersToList(rows).map((e) => e.path)).toEqual(["/p/src/lib", "/p/docs"]);
     // Closing src hides lib: it is neither shown nor watched any more.
-    expect(shownFolders(visibleRows(tree, new Set(["/p/src/lib"])))).toEqual([]);
+    expect(shownFolders(treeRows(tree, new Set(["/p/src/lib"])))).toEqual([]);
   });
 
   it("gives each row the index of its folder's row", () => {
     const tree = listed(root(), "/p/src", [file("/p/src/a.ts")]);
-    expect(visibleRows(tree, new Set(["/p/src"])).map((row) => row.parent)).toEqual([-1, 0, -1]);
+    expect(allRows(tree, ["/p/src"]).map((row) => row.parent)).toEqual([-1, 0, -1]);
+  });
+
+  it("finds each row of open folders among many siblings, at every depth, while some are listed again", () => {
+    // Folders f0..f9 each hold f<i>/g0..g9 and files; some are open, some loading with their old children.
+    const folder = (path: string, files: number, loading = false): TreeNode => ({
+      entry: dir(path),
+      loading,
+      children: [
+        ...Array.from({ length: 3 }, (_, i) => ({ entry: dir(`${path}/g${i}`), children: [{ entry: file(`${path}/g${i}/x`) }] })),
+        ...Array.from({ length: files }, (_, i) => ({ entry: file(`${path}/file${i}`) })),
+      ],
+    });
+    const tree = Array.from({ length: 10 }, (_, i) => folder(`/p/f${i}`, 20 + i, i === 4));
+    const expanded = ["/p/f1", "/p/f1/g0", "/p/f1/g2", "/p/f4", "/p/f4/g1", "/p/f9", "/p/f9/g2"];
+    // Each row's path, depth and folder row, as a plain walk down the open folders gives them.
+    const expected: string[] = [];
+    const walk = (nodes: readonly TreeNode[], depth: number, parent: number) => {
+      for (const node of nodes) {
+        const index = expected.length;
+        expected.push(`${node.entry.path} ${depth} ${parent}`);
+        if (!expanded.includes(node.entry.path)) continue;
+        if (node.loading) expected.push(`… ${index}`);
+        walk(node.children ?? [], depth + 1, index);
+      }
+    };
+    walk(tree, 1, -1);
+    const rows = allRows(tree, expanded).map((row) =>
+      row.kind === "loading" ? `… ${row.parent}` : `${row.node.entry.path} ${row.depth} ${row.parent}`,
+    );
+    expect(rows).toEqual(expected);
+    expect(() => treeRows(tree, new Set(expanded)).at(expected.length)).toThrow(RangeError);
   });
 
   it("joins a brief listing's names to the folder as the core does, keeping the other members", () => {
-    const brief = [{ name: "src", is_dir: true, dir_id: "1:2" }, { name: "b\ufffd", is_dir: false, path_base64: "L3AvYv8=" }];
+    const brief = {
+      names: ["src", "plain.txt", "b\ufffd", "link"],
+      details: [
+        { at: 0, is_dir: true, dir_id: "1:2" },
+        { at: 2, path_base64: "L3AvYv8=" },
+        { at: 3, link_dir: true, dir_id: "1:2" },
+      ],
+    };
     expect(withPaths(brief, "/p")).toEqual([
       { name: "src", path: "/p/src", is_dir: true, dir_id: "1:2" },
+      { name: "plain.txt", path: "/p/plain.txt", is_dir: false },
       { name: "b\ufffd", path: "/p/b\ufffd", is_dir: false, path_base64: "L3AvYv8=" },
+      { name: "link", path: "/p/link", is_dir: false, link_dir: true, dir_id: "1:2" },
     ]);
-    expect(withPaths(brief, "/").map((e) => e.path)).toEqual(["/src", "/b\ufffd"]);
-    expect(withPaths(brief, "rel//").map((e) => e.path)).toEqual(["rel//src", "rel//b\ufffd"]);
+    expect(withPaths(brief, "/").map((e) => e.path)).toEqual(["/src", "/plain.txt", "/b\ufffd", "/link"]);
+    expect(withPaths(brief, "rel//").map((e) => e.path)).toEqual(["rel//src", "rel//plain.txt", "rel//b\ufffd", "rel//link"]);
+    expect(withPaths({ names: [], details: [] }, "/p")).toEqual([]);
   });
 
   it("indents 14 px per level after 12 px", () => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { nodesFromEntries, visibleRows, type FileEntry, type TreeNode } from "./treeState";
+import { nodesFromEntries, treeRows, type FileEntry, type TreeNode, type TreeRow } from "./treeState";
 import { rowWindow, stickyRows, TREE_ROW_HEIGHT } from "./treeWindow";
 
 const H = TREE_ROW_HEIGHT;
@@ -25,9 +25,10 @@ describe("stickyRows", () => {
   // a (open) > b (open) > b0..b99, then a1, then c
   const b: TreeNode = { entry: dir("b"), children: nodesFromEntries(Array.from({ length: 100 }, (_, i) => file(`b${i}`))) };
   const a: TreeNode = { entry: dir("a"), children: [b, { entry: file("a1") }] };
-  const rows = visibleRows([a, { entry: file("c") }], new Set(["a", "b"]));
+  const rows = treeRows([a, { entry: file("c") }], new Set(["a", "b"]));
   const at = (row: number) => row * H;
-  const names = (indexes: number[]) => indexes.map((i) => (rows[i].kind === "node" ? rows[i].node.entry.name : "…"));
+  const nameOf = (row: TreeRow) => (row.kind === "node" ? row.node.entry.name : "…");
+  const names = (indexes: number[]) => indexes.map((i) => nameOf(rows.at(i)));
 
   it.each([
     { case: "nothing scrolled away", scrollTop: 0, pinned: [] },

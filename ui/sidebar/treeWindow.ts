@@ -1,5 +1,5 @@
 // Which rows of a long tree are drawn: only those in view, and the open folders above them.
-import type { TreeRow } from "./treeState";
+import type { TreeRows } from "./treeState";
 
 /** Every row has this height, so a row's place follows from its index alone. */
 export const TREE_ROW_HEIGHT = 26;
@@ -20,10 +20,10 @@ export function rowWindow(scrollTop: number, viewHeight: number, count: number):
  * children are still in it, outermost first: their rows stay pinned at the top so that the
  * folder can be closed from there.
  */
-export function stickyRows(rows: readonly TreeRow[], scrollTop: number): number[] {
+export function stickyRows(rows: TreeRows, scrollTop: number): number[] {
   const first = Math.floor(Math.max(0, scrollTop) / TREE_ROW_HEIGHT);
-  if (first <= 0 || first >= rows.length) return [];
+  if (first <= 0 || first >= rows.count) return [];
   const chain: number[] = [];
-  for (let at = rows[first].parent; at >= 0; at = rows[at].parent) if (at < first) chain.unshift(at);
+  for (let at = rows.at(first).parent; at >= 0; at = rows.at(at).parent) if (at < first) chain.unshift(at);
   return chain;
 }

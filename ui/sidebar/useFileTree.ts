@@ -6,13 +6,13 @@ import {
   entryKey,
   finishListing,
   foldersToList,
+  isBriefListing,
   isFolder,
   nodesFromEntries,
   pathArgs,
   shownFolders,
-  visibleRows,
+  treeRows,
   withPaths,
-  type BriefEntry,
   type FileEntry,
   type TreeNode,
   type TreeRow,
@@ -23,10 +23,10 @@ import {
  * Taking in a big reply (its parse) and making its entries are two page tasks, not one long one.
  */
 async function listEntries(invoke: Invoke, args: Record<string, unknown>, folderPath: string): Promise<FileEntry[] | null> {
-  const entries = await invoke("list_dir", { ...args, brief: true });
-  if (!Array.isArray(entries)) return null;
-  if (entries.length > LARGE_LISTING) await new Promise((resolve) => setTimeout(resolve, 0));
-  return withPaths(entries as BriefEntry[], folderPath);
+  const listing = await invoke("list_dir", { ...args, brief: true });
+  if (!isBriefListing(listing)) return null;
+  if (listing.names.length > LARGE_LISTING) await new Promise((resolve) => setTimeout(resolve, 0));
+  return withPaths(listing, folderPath);
 }
 
 /** Entries beyond which a listing's parts go in tasks of their own. */
@@ -83,7 +83,7 @@ export function useFileTree({ projectPath, invoke, onOpenFile, expanded, onExpan
   }, [projectPath, listRoot]);
 
   const expandedSet = useMemo(() => new Set(expanded), [expanded]);
-  const rows = useMemo(() => visibleRows(tree, expandedSet), [tree, expandedSet]);
+  const rows = useMemo(() => treeRows(tree, expandedSet), [tree, expandedSet]);
 
   useEffect(() => {
     for (const folder of foldersToList(rows)) listFolder(folder);
