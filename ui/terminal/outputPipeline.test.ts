@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  FRAME_WRITE_BUDGET_MS,
   OUTPUT_CAP,
   ensureOutputListener,
   forgetSessionOutput,
@@ -310,6 +311,108 @@ describe("holding output back until a shown window has room", () => {
     change();
     expect(await resolved(wait)).toBe(true);
   });
+});
+
+describe("more writes in a frame while the emulator keeps up", () => {
+  /** An emulator whose writes are parsed when the test says so; the clock is the test's too. */
+  function parsingTerm() {
+    const writes: string[] = [];
+    const parsed: (() => void)[] = [];
+    return { writes, parsed, write: (data: string, done?: () => void) => void (writes.push(data), done && parsed.push(done)) };
+  }
+  let clock = 0;
+  beforeEach(() => {
+    clock = 0;
+    setOutputPipelineHooks({ now: () => clock });
+  });
+
+  it.each([
+    { case: "parsed early in the frame: what came meanwhile is written at once", parsedAt: 3, writes: ["first", "second"] },
+    { case: "parsed just inside the budget", parsedAt: FRAME_WRITE_BUDGET_MS - 1, writes: ["first", "second"] },
+    { case: "parsed at the budget: the rest waits for the next frame", parsedAt: FRAME_WRITE_BUDGET_MS, writes: ["first"] },
+  ])("$case", ({ parsedAt, writes }) => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    clock = 1000;
+    emit(ID, "first");
+    frames.runFrame();
+    emit(ID, "second");
+    clock += parsedAt;
+    term.parsed.shift()!();
+    expect(term.writes).toEqual(writes);
+    frames.runFrame();
+    expect(term.writes).toEqual(["first", "second"]);
+  });
+
+  it.each([
+    ["held", () => setOutputPaused(ID, true)],
+    ["closed", () => unregisterTerminalOutput(ID)],
+  ])("a window %s while its write is parsed is written no more", (_name, change) => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    emit(ID, "first");
+    frames.runFrame();
+    emit(ID, "second");
+    change();
+    term.parsed.shift()!();
+    expect(term.writes).toEqual(["first"]);
+  });
+
+  it("a 50 MB stream of numbered lines arrives whole and in order", async () => {
+    // A source that waits for room as the event channel does, an emulator that parses at its
+    // own pace, and frames in between, in an order that a fixed seed makes varied.
+    let seed = 7;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    const lines = 50 * 1024 * 1024 / 64;
+    const line = (n: number) => `${String(n).padStart(11, "0")} ${"x".repeat(50)}\r\n`; // 64 characters
+    let sent = 0;
+    let written = 0;
+    let expected = 0;
+    let chunk = "";
+    let mismatch: string | null = null;
+    const check = () => {
+      // Compare what has reached the emulator with the stream, line by line, and let it go.
+      const text = term.writes.join("");
+      term.writes.length = 0;
+      written += text.length;
+      chunk += text;
+      const whole = chunk.length - (chunk.length % 64);
+      for (let at = 0; at < whole && mismatch === null; at += 64) {
+        if (chunk.slice(at, at + 64) !== line(expected)) mismatch = `line ${expected}: ${chunk.slice(at, at + 64)}`;
+        expected++;
+      }
+      chunk = chunk.slice(whole);
+    };
+    while (sent < lines) {
+      let data = "";
+      const count = 1 + Math.floor(random() * 300);
+      for (let i = 0; i < count && sent < lines; i++) data += line(sent++);
+      const wait = waitForOutputRoom("terminal:data", { id: ID, data });
+      let room = wait === null;
+      void wait?.then(() => (room = true));
+      while (!room) {
+        clock += random() * 8;
+        if (random() < 0.5 && term.parsed.length > 0) term.parsed.shift()!();
+        else frames.runFrame();
+        await Promise.resolve();
+      }
+      emit(ID, data);
+      if (random() < 0.3) frames.runFrame();
+      if (random() < 0.5) term.parsed.shift()?.();
+      clock += random() * 8;
+      check();
+    }
+    while (frames.pending > 0 || term.parsed.length > 0) {
+      frames.runFrame();
+      term.parsed.shift()?.();
+    }
+    check();
+    expect(mismatch).toBeNull();
+    expect(expected).toBe(lines);
+    expect(written).toBe(lines * 64);
+  }, 60000);
 });
 
 describe("output observers", () => {

@@ -1,5 +1,7 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
-// per-session output log and each window's emulator, at most one write per display frame.
+// per-session output log and each window's emulator. A display frame writes what arrived
+// since the last one in one write, and keeps writing what arrives while the emulator keeps up
+// and the frame has time left, so a flood runs at the emulator's own speed.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";
@@ -8,6 +10,12 @@ import { OutputLog, type RecentOutput } from "./outputLog";
 
 /** The most output kept per session while it waits to be written. */
 export const OUTPUT_CAP = 200000;
+
+/**
+ * How long after a display frame began more writes may follow the frame's first: the emulator
+ * parses in slices of about this length, and the rest of a 60 Hz frame is left to drawing.
+ */
+export const FRAME_WRITE_BUDGET_MS = 12;
 
 /** What the pipeline needs of an emulator. */
 export interface OutputTarget {
@@ -35,20 +43,24 @@ type Listen = (
   handler: (event: { payload: TerminalDataPayload }) => void,
 ) => Promise<() => void>;
 
-/** Seams for tests: the event subscription and the display-frame scheduler. */
+/** Seams for tests: the event subscription, the display-frame scheduler and the clock. */
 export interface OutputPipelineHooks {
   listen: Listen;
   requestFrame: (callback: () => void) => number;
   cancelFrame: (handle: number) => void;
+  now: () => number;
 }
 
 const defaultHooks: OutputPipelineHooks = {
   listen: (event, handler) => bridgeListen<TerminalDataPayload>(event, handler),
   requestFrame: (callback) => window.requestAnimationFrame(() => callback()),
   cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+  now: () => performance.now(),
 };
 
 let hooks: OutputPipelineHooks = defaultHooks;
+/** When the newest display frame began to write, by `hooks.now`. */
+let frameStart = -Infinity;
 const registry = new Map<string, RegistryEntry>();
 /** Output for sessions without an emulator yet (or any more). */
 const pendingOutput = new Map<string, CappedText>();
@@ -117,16 +129,27 @@ export function scheduleFlush(sessionId: string): void {
   if (!entry || entry.raf !== null || entry.paused) return;
   entry.raf = hooks.requestFrame(() => {
     entry.raf = null;
-    if (entry.buffer.length === 0 || entry.paused) return;
-    const text = entry.buffer.take();
-    if (verbose()) debugLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
-    entry.writing += 1;
-    entry.term.write(text, () => {
-      entry.writing -= 1;
-      notifyRoom();
-    });
+    frameStart = hooks.now();
+    writeBuffer(sessionId, entry);
+  });
+}
+
+/**
+ * Hands the session's buffer to its emulator. Once the emulator has parsed it, what arrived
+ * meanwhile is written at once while the frame has time left; otherwise it waits for the
+ * frame its arrival asked for.
+ */
+function writeBuffer(sessionId: string, entry: RegistryEntry): void {
+  if (entry.buffer.length === 0 || entry.paused || registry.get(sessionId) !== entry) return;
+  const text = entry.buffer.take();
+  if (verbose()) debugLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
+  entry.writing += 1;
+  entry.term.write(text, () => {
+    entry.writing -= 1;
+    if (hooks.now() - frameStart < FRAME_WRITE_BUDGET_MS) writeBuffer(sessionId, entry);
     notifyRoom();
   });
+  notifyRoom();
 }
 
 /** Writes a shown window's emulator may be behind by before its output is held back. */
@@ -263,4 +286,5 @@ export function resetOutputPipeline(): void {
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;
+  frameStart = -Infinity;
 }
