@@ -2,25 +2,17 @@
 // until the last line is on the emulator's screen, next to the same bytes written straight into
 // a bare emulator in the same webview, and next to the `xterm` program on the same display.
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { Key, descendants, launchApp, repoRoot, startXvfb } from "../tests/e2e/harness.mjs";
+import { Key, launchApp, startXvfb } from "../tests/e2e/harness.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { bareSeconds, loadBareEmulator, makeChunk } from "./bareEmulator.mjs";
+import { processNamed, rssMb } from "./processMemory.mjs";
 
 const SIZE = Number(process.env.ORVANE_BENCH_MB ?? 100) * 1024 * 1024;
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
 const SETTLE_MS = 5000;
-
-// The same generator runs here (to write the file) and in the page (for the bare emulator).
-function makeChunk(index) {
-  let out = "";
-  for (let line = 0; out.length < 8192 - 100; line++) {
-    const n = index * 100 + line;
-    out += `${String(n).padStart(9, "0")} \x1b[3${n % 8}mcolour\x1b[0m the quick brown fox jumps over the lazy dog ${n % 997}\n`;
-  }
-  return out;
-}
 
 function writeFile(file) {
   const parts = [];
@@ -32,14 +24,6 @@ function writeFile(file) {
   }
   writeFileSync(file, parts.join(""));
   return size;
-}
-
-const comm = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-const rssMb = (pid) => Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+)/)[1]) / 1024;
-
-function webProcess() {
-  for (const pid of descendants(process.pid)) if (comm(pid).startsWith("WebKitWebProces")) return pid;
-  throw new Error("no web process found");
 }
 
 const median = (values) => [...values].sort((x, y) => x - y)[Math.floor(values.length / 2)];
@@ -60,45 +44,6 @@ async function appSeconds(driver, win, file, run) {
   return (ended - started) / 1000;
 }
 
-/** The same bytes written into a bare emulator with the window's size and options. */
-function bareSeconds(driver, size) {
-  return driver.executeAsyncScript(
-    `const [source, size, done] = arguments;
-     const makeChunk = eval("(" + source + ")");
-     const host = document.createElement("div");
-     host.style.cssText = "position:fixed;left:0;top:0;width:508px;height:274px;z-index:5000";
-     document.body.appendChild(host);
-     const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback: 1500, cursorBlink: true });
-     term.open(host);
-     const finish = (seconds) => {
-       term.dispose();
-       host.remove();
-       done(seconds);
-     };
-     const start = performance.now();
-     let written = 0;
-     let i = 0;
-     // Fed in 8 KiB writes with the emulator's own flow control, as a careful host would.
-     let inFlight = 0;
-     const pump = () => {
-       while (inFlight < 64 && written < size) {
-         const chunk = makeChunk(i++);
-         written += chunk.length;
-         inFlight++;
-         const last = written >= size;
-         term.write(chunk, () => {
-           inFlight--;
-           if (last) requestAnimationFrame(() => finish((performance.now() - start) / 1000));
-           else pump();
-         });
-       }
-     };
-     pump();`,
-    makeChunk.toString(),
-    size,
-  );
-}
-
 const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));
 const file = path.join(dir, "output.txt");
 const bytes = writeFile(file);
@@ -114,8 +59,8 @@ try {
     }, 10000, "the terminal");
     await waitForScreen(app.driver, win, PROMPT, "the prompt");
     await app.driver.manage().setTimeouts({ script: 600000 });
-    await app.driver.executeScript(readFileSync(path.join(repoRoot, "ui/node_modules/@xterm/xterm/lib/xterm.js"), "utf8"));
-    const web = webProcess();
+    await loadBareEmulator(app.driver);
+    const web = processNamed("WebKitWebProces");
     const rssBefore = rssMb(web);
     let rssAfter = 0;
     let rssSettled = 0;
@@ -139,7 +84,7 @@ try {
     const list = (rates) => rates.map((r) => r.toFixed(1)).join(", ");
     console.log(`app terminal window: ${appRate.toFixed(1)} MB/s median of ${RUNS} runs of ${mb.toFixed(0)} MB (${list(appRates)})`);
     console.log(`bare emulator in the same webview: ${bareRate.toFixed(1)} MB/s median (${list(bareRates)})`);
-    console.log(`ratio app / bare: ${(appRate / bareRate).toFixed(2)} (goal >= 0.8)`);
+    console.log(`ratio app / bare: ${(appRate / bareRate).toFixed(2)} (goal >= 0.9)`);
     const growth = (rss) => `${rss.toFixed(0)} MB (+${(rss - rssBefore).toFixed(0)} MB)`;
     console.log(`web process resident memory: ${rssBefore.toFixed(0)} MB before, ${growth(rssAfter)} right after, ${growth(rssSettled)} ${SETTLE_MS / 1000} s later (goal: growth < 100 MB)`);
   } finally {

@@ -91,6 +91,31 @@ describe("restoring a stored layout", () => {
     ]);
   });
 
+  it("keeps the saved order when the shells come up in another order, each window with its own shell", async () => {
+    const sessions = [deferred<{ id: string }>(), deferred<{ id: string }>(), deferred<{ id: string }>()];
+    let asked = 0;
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal", name: "a" }, { type: "file", path: "/p/x.md" }, { type: "terminal", name: "b" }, { type: "terminal", name: "c" }]),
+      create_session: () => sessions[asked++].promise,
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    await settle();
+    expect(asked).toBe(3);
+    for (const [index, id] of [[2, "shell-c"], [0, "shell-a"], [1, "shell-b"]] as const) {
+      sessions[index].resolve({ id });
+      await settle();
+    }
+    const windows = ws.getState().windows;
+    expect(windows.map((w) => [w.name, w.type === "terminal" ? w.sessionId : w.type])).toEqual([
+      ["a", "shell-a"],
+      ["x.md", "file"],
+      ["b", "shell-b"],
+      ["c", "shell-c"],
+    ]);
+    expect(windows.map((w) => w.id)).toEqual(["uuid-1", "uuid-2", "uuid-3", "uuid-4"]);
+  });
+
   it("moves the z counter past stored values so a focus comes to the front", async () => {
     const { ws } = await openWith(
       storedDoc([16, 15, 17].map((z) => ({ type: "terminal", z }))),
@@ -258,7 +283,13 @@ describe("restoring types agent commands into the new shells", () => {
       { kind: "codex", projectPath: "/p", sessionId: "t-1" },
       { kind: "gemini", projectPath: "/p", sessionId: "g-1" },
     ]);
-    expect(bridge.argsOf("write_session").map((a) => a.data)).toEqual(["codex resume t-1\r", "gemini\r", "gemini\r", "gemini\r"]);
+    // Each shell gets its own line; the shells start together, so the lines may come in any order.
+    expect(bridge.argsOf("write_session").map((a) => `${a.id} ${a.data}`).sort()).toEqual([
+      "session-1 codex resume t-1\r",
+      "session-2 gemini\r",
+      "session-3 gemini\r",
+      "session-5 gemini\r",
+    ]);
   });
 
   it("a restore superseded during the pre-flight applies nothing", async () => {
@@ -311,24 +342,31 @@ describe("restores that apply nothing", () => {
   });
 
   it("a superseded restore applies nothing and closes the sessions it made", async () => {
-    const firstSession = deferred<{ id: string }>();
+    const sessions = [deferred<{ id: string }>(), deferred<{ id: string }>()];
+    let asked = 0;
     const restored: unknown[] = [];
     const bridge = fakeBridge({
       load_canvas_state: ({ projectPath }) => (projectPath === "/a" ? storedDoc([{ type: "terminal" }, { type: "terminal" }]) : null),
-      create_session: () => firstSession.promise,
+      create_session: () => sessions[asked++].promise,
     });
     const ws = makeWorkspace(bridge, (w) => restored.push(w));
     ws.setProjectPath("/a");
     await settle();
+    // Both shells were asked for at once.
+    expect(bridge.argsOf("create_session")).toEqual([
+      { shell: null, cwd: "/a" },
+      { shell: null, cwd: "/a" },
+    ]);
     ws.setProjectPath("/b");
     await settle();
-    firstSession.resolve({ id: "session-a" });
+    sessions[1].resolve({ id: "session-b" });
+    sessions[0].resolve({ id: "session-a" });
     await settle();
     expect(restored).toEqual([]);
-    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-a" }]);
+    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-b" }, { id: "session-a" }]);
     expect(ws.getState().windows).toEqual([]);
-    // It stops at once: no session for its second entry, and no first terminal, since "/a" had a layout.
-    expect(bridge.argsOf("create_session")).toEqual([{ shell: null, cwd: "/a" }]);
+    // No first terminal either, since "/a" had a layout.
+    expect(asked).toBe(2);
   });
 
   it("a restore superseded while loading applies nothing", async () => {

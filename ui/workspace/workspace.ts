@@ -279,24 +279,33 @@ export class Workspace {
       if (!layout) return;
       this.firstTerminalDone = true;
 
+      // Every shell starts at once: a restore takes about as long as its slowest shell, not the
+      // sum of them. The windows keep the saved order whatever order their shells come up in.
+      const restored = await Promise.allSettled(
+        layout.entries.map(async (entry): Promise<WindowRecord | null> => {
+          if (!isObject(entry)) return null;
+          if (entry.type === "terminal") {
+            // Its id and place are given in entry order, before any shell answers.
+            const place = { id: this.deps.uuid(), ...this.restoredGeometry(entry, TERMINAL_SIZE) };
+            const sessionId = await this.createSession();
+            createdSessions.push(sessionId);
+            return superseded() ? null : await this.restoredTerminal(entry, place, sessionId, path);
+          }
+          if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
+            return this.restoredFile(entry, entry.path, optionalText(entry.pathBase64));
+          }
+          return null;
+        }),
+      );
+      if (superseded()) return;
       const windows: WindowRecord[] = [];
       let active: string | null = null;
-      for (const [index, entry] of layout.entries.entries()) {
-        if (!isObject(entry)) continue;
-        const count = windows.length;
-        if (entry.type === "terminal") {
-          const sessionId = await this.createSession();
-          createdSessions.push(sessionId);
-          if (superseded()) return;
-          const record = await this.restoredTerminal(entry, sessionId, path);
-          if (superseded()) return;
-          windows.push(record);
-        } else if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
-          windows.push(this.restoredFile(entry, entry.path, optionalText(entry.pathBase64)));
-        }
-        if (index === layout.activeIndex && windows.length > count) active = windows[count].id;
+      for (const [index, outcome] of restored.entries()) {
+        if (outcome.status === "rejected") throw outcome.reason;
+        if (!outcome.value) continue;
+        windows.push(outcome.value);
+        if (index === layout.activeIndex) active = outcome.value.id;
       }
-      if (superseded()) return;
 
       this.closeSessionsOf(this.state.windows);
       // Without a saved active window none is active: no terminal takes keys until the user picks one.
@@ -330,7 +339,12 @@ export class Workspace {
     this.scheduleSave();
   }
 
-  private async restoredTerminal(entry: Record<string, unknown>, sessionId: string, projectPath: string): Promise<TerminalRecord> {
+  private async restoredTerminal(
+    entry: Record<string, unknown>,
+    place: Pick<TerminalRecord, "id" | "x" | "y" | "width" | "height" | "z">,
+    sessionId: string,
+    projectPath: string,
+  ): Promise<TerminalRecord> {
     const terminalKind = optionalText(entry.terminalKind);
     const storedId = optionalText(entry.resumeSessionId);
     // An id that was refused or cannot be resumed is not kept: the next save drops it.
@@ -340,9 +354,8 @@ export class Workspace {
         ? storedId
         : undefined;
     return {
-      id: this.deps.uuid(),
+      ...place,
       sessionId,
-      ...this.restoredGeometry(entry, TERMINAL_SIZE),
       name: nameOr(entry.name, "Terminal"),
       type: "terminal",
       terminalKind,

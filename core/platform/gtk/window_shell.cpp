@@ -60,6 +60,8 @@ struct WindowShell::State {
 
     void build_window() {
         WebKitWebContext* context = webkit_web_context_get_default();
+        // One local page and its viewers: nothing is worth caching in memory for a later visit.
+        webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         register_asset_scheme(context);
         if (env_flag("ORVANE_AUTOMATION")) allow_automation(context, &view);
 
