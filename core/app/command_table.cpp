@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -73,6 +74,13 @@ const std::unordered_map<std::string_view, Command>& command_table() {
         {"list_saved_projects", {kOrderedWorker, [](CoreServices&, const ArgReader&) { return list_saved_projects(); }}},
         {"get_log_level", {kMain,
          [](CoreServices&, const ArgReader&) { return Reply::ok(Json(verbose_logging() ? "debug" : "info")); }}},
+        // ORVANE_RENDERER=dom or webgl picks the terminals' renderer; otherwise the page measures both.
+        {"get_renderer", {kMain,
+         [](CoreServices&, const ArgReader&) {
+             const char* chosen = std::getenv("ORVANE_RENDERER");
+             const std::string renderer = chosen != nullptr ? chosen : "";
+             return Reply::ok(Json(renderer == "dom" || renderer == "webgl" ? renderer : "auto"));
+         }}},
         {"default_root", {kMain, [](CoreServices&, const ArgReader&) { return default_root(); }}},
         {"take_start_folder", {kMain,
          [](CoreServices& s, const ArgReader&) {

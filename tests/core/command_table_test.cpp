@@ -142,6 +142,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"list_saved_projects", CommandThread::ordered_worker},
         {"default_root", CommandThread::main},
         {"get_log_level", CommandThread::main},
+        {"get_renderer", CommandThread::main},
         {"take_start_folder", CommandThread::main},
         {"create_session", CommandThread::main},
         {"write_session", CommandThread::main},
@@ -281,6 +282,24 @@ TEST(Dispatch, TheLogLevelIsDebugOnlyWhenAskedFor) {
         EXPECT_EQ(reply.value(), Json(c.level)) << (c.env ? c.env : "(unset)");
     }
     ::unsetenv("ORVANE_LOG");
+}
+
+TEST(Dispatch, TheRendererIsTheOneAskedForOrElseMeasured) {
+    SessionState sessions;
+    NullEvents events;
+    CoreServices services{sessions, events};
+    const struct {
+        const char* env;  // nullptr: unset
+        const char* renderer;
+    } cases[] = {{nullptr, "auto"}, {"dom", "dom"}, {"webgl", "webgl"}, {"WebGL", "auto"}, {"canvas", "auto"}, {"", "auto"}};
+    for (const auto& c : cases) {
+        if (c.env == nullptr) ::unsetenv("ORVANE_RENDERER");
+        else ::setenv("ORVANE_RENDERER", c.env, 1);
+        const Reply reply = dispatch_command(services, "get_renderer", Json::object());
+        ASSERT_TRUE(reply.is_ok()) << reply.error();
+        EXPECT_EQ(reply.value(), Json(c.renderer)) << (c.env ? c.env : "(unset)");
+    }
+    ::unsetenv("ORVANE_RENDERER");
 }
 
 }  // namespace

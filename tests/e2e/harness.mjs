@@ -166,6 +166,8 @@ export async function launchApp(options = {}) {
     DISPLAY: xvfb.display,
     ORVANE_AUTOMATION: "1",
     SHELL: "/bin/bash",
+    // The tests read the screen from the DOM renderer's rows; the renderer test asks for others.
+    ORVANE_RENDERER: "dom",
     ...(options.env ?? {}),
   };
   delete env.WAYLAND_DISPLAY;

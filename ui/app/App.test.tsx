@@ -10,6 +10,7 @@ vi.mock("../bridge", () => ({
     calls.push({ cmd, args });
     if (cmd === "list_saved_projects") return [{ path: "/w/app", name: "app", last_used: 3 }];
     if (cmd === "create_session") return { id: "session-1" };
+    if (cmd === "get_renderer") return "dom";
     if (cmd === "list_dir") return args.brief ? { names: ["notes.md"], details: [] } : [{ name: "notes.md", path: "/w/app/notes.md", is_dir: false }];
     return null;
   },

@@ -6,6 +6,7 @@ import Sidebar from "../sidebar/Sidebar";
 import { subscribeFolderChanges } from "../sidebar/folderChanges";
 import { ensureOutputListener } from "../terminal/outputPipeline";
 import { listenForSessionExits } from "../terminal/sessionExits";
+import { pickRenderer } from "../terminal/rendererProbe";
 import SidebarHandle from "../sidebar/SidebarHandle";
 import { installAddLog } from "./addLog";
 import {
@@ -48,6 +49,7 @@ export default function App() {
     // A restore starts its shells (and types into them) before their windows mount; listening
     // from the start keeps that first output, and the attention marks see every session.
     ensureOutputListener().catch((error) => console.error("terminal output listener failed", error));
+    pickRenderer(invoke).catch((error) => console.error("renderer choice failed", error));
   }, []);
   // After the log is installed: binding the shortcut logs what it does.
   const voice = useVoice();

@@ -13,7 +13,7 @@ import type { FitAddon } from "@xterm/addon-fit";
 import type { SearchAddon } from "@xterm/addon-search";
 import { invoke } from "../bridge";
 import { readSelection, writeSelection, type SelectionName } from "../bridge/selections";
-import { createEmulator } from "./emulator";
+import { createEmulator, followRenderer } from "./emulator";
 import { emulatorContainer } from "./emulatorHost";
 import { emulatorScreen } from "./emulatorScreen";
 import { isAgentKind } from "../agents/agentKinds";
@@ -92,7 +92,10 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     fitRef.current = fit;
     setSearch(search);
     const container = bodyRef.current ? emulatorContainer(bodyRef.current) : null;
-    if (container) term.open(container);
+    if (container) {
+      term.open(container);
+      followRenderer(term);
+    }
     const stopCorrectingPointer = container ? correctZoomedPointer(container, () => emulatorScreen(term)) : () => {};
     // The web view answers a middle press with a paste of its own (of what it last knew as the
     // primary selection, which may be stale); the press pastes through the shell instead.

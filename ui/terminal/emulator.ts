@@ -4,8 +4,10 @@ import { Terminal, type ITerminalOptions } from "@xterm/xterm";
 import { FitAddon } from "@xterm/addon-fit";
 import { SearchAddon } from "@xterm/addon-search";
 import { WebLinksAddon } from "@xterm/addon-web-links";
+import { WebglAddon } from "@xterm/addon-webgl";
 import { postShellMessage } from "../bridge/transport";
 import { swallowNotificationEscapes } from "./notificationEscapes";
+import { rendererSetting, type Renderer, type RendererSetting } from "./rendererChoice";
 import { scrollbackSetting, type ScrollbackSetting } from "./scrollbackSetting";
 
 export const EMULATOR_OPTIONS: ITerminalOptions = {
@@ -71,4 +73,41 @@ export function createEmulator(setting: ScrollbackSetting = scrollbackSetting): 
   term.loadAddon(search);
   swallowNotificationEscapes(term);
   return { term, fit, search };
+}
+
+/**
+ * Draws an opened emulator with the page's renderer while it lives. A lost WebGL context (a GPU
+ * reset, or more terminals than the web view keeps contexts for) leaves that emulator on the DOM
+ * renderer, which draws the screen again from the emulator's buffer: nothing shown is lost.
+ */
+export function followRenderer(term: Terminal, setting: RendererSetting = rendererSetting): void {
+  let webgl: WebglAddon | null = null;
+  let lost = false;
+  const dropWebgl = () => {
+    const addon = webgl;
+    webgl = null;
+    addon?.dispose();
+  };
+  const apply = (renderer: Renderer) => {
+    if (renderer === "dom") {
+      dropWebgl();
+      return;
+    }
+    if (webgl || lost) return;
+    try {
+      const addon = new WebglAddon();
+      addon.onContextLoss(() => {
+        lost = true;
+        dropWebgl();
+      });
+      term.loadAddon(addon);
+      webgl = addon;
+    } catch {
+      // No WebGL2 here: the DOM renderer stays.
+    }
+  };
+  apply(setting.get());
+  const stop = setting.subscribe(apply);
+  // The emulator disposes its add-ons itself; this one only stops following.
+  term.loadAddon({ activate: () => {}, dispose: () => ((webgl = null), stop()) });
 }

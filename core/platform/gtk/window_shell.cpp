@@ -75,6 +75,10 @@ struct WindowShell::State {
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_enable_developer_extras(settings, kDeveloperTools);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+        // Composited on the GPU from the start, so that terminals drawn with WebGL are too; a
+        // system without it keeps the policy it can have.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+        webkit_settings_set_enable_webgl(settings, TRUE);
         guard_navigation(view, ops.link_opener());
         recovery.watch(view);
 
