@@ -17,8 +17,11 @@ function pngChunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-/** An RGB PNG of the given size, in a horizontal gradient. */
-export function pngImage(width, height) {
+/**
+ * An RGB PNG of the given size, in a horizontal gradient; `noisy` adds noise to it, so that it
+ * compresses as little as a photograph.
+ */
+export function pngImage(width, height, noisy = false) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
@@ -26,7 +29,7 @@ export function pngImage(width, height) {
   const rows = [];
   for (let y = 0; y < height; y++) {
     const row = Buffer.alloc(1 + width * 3);
-    for (let x = 0; x < width; x++) row.set([(x * 255) / width, 120, (y * 255) / height], 1 + x * 3);
+    for (let x = 0; x < width; x++) row.set([(x * 255) / width, noisy ? ((x * 7919 + y * 104729) ^ (x * y)) & 0xff : 120, (y * 255) / height], 1 + x * 3);
     rows.push(row);
   }
   return Buffer.concat([
