@@ -38,8 +38,12 @@ int main(int argc, char** argv) {
             return orvane::dispatch_command(services, name, args);
         },
         orvane::command_thread);
-    // The shells a lost page started have no window any more; the reloaded page starts afresh.
-    shell.set_page_lost_hook([&sessions] { orvane::close_all_sessions(sessions); });
+    // The shells and media a lost page started have no window any more; the reloaded page starts
+    // afresh.
+    shell.set_page_lost_hook([&sessions, &media_tokens] {
+        orvane::close_all_sessions(sessions);
+        media_tokens.revoke_all();
+    });
     const std::string error = shell.run();
     if (!error.empty()) {
         std::fprintf(stderr, "error while running application: %s\n", error.c_str());

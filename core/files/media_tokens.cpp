@@ -30,4 +30,9 @@ bool MediaTokens::revoke(std::string_view token) {
     return paths_.erase(std::string(token)) != 0;
 }
 
+void MediaTokens::revoke_all() {
+    std::lock_guard lock(mutex_);
+    paths_.clear();
+}
+
 }  // namespace orvane

@@ -30,6 +30,8 @@ public:
     std::optional<std::string> path_for(std::string_view token) const;
     // False when the token was not live (dropped already, or never given).
     bool revoke(std::string_view token);
+    // Drops every token: the page that held them is gone.
+    void revoke_all();
 
 private:
     TokenSource source_;

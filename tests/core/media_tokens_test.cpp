@@ -30,6 +30,17 @@ TEST(MediaTokens, EachGrantIsItsOwnUnguessableTokenUntilDropped) {
     EXPECT_FALSE(tokens.revoke("never-given"));
 }
 
+TEST(MediaTokens, ALostPageDropsEveryToken) {
+    MediaTokens tokens;
+    const auto first = tokens.grant("/a.mp4");
+    const auto second = tokens.grant("/b.mp4");
+    tokens.revoke_all();
+    EXPECT_EQ(tokens.path_for(*first.token), std::nullopt);
+    EXPECT_EQ(tokens.path_for(*second.token), std::nullopt);
+    const auto later = tokens.grant("/a.mp4");  // the reloaded page's windows ask anew
+    EXPECT_EQ(tokens.path_for(*later.token), "/a.mp4");
+}
+
 TEST(MediaTokens, LookupsMatchTheWholeTokenOnly) {
     MediaTokens tokens([] { return std::optional<std::string>("0123456789abcdef0123456789abcdef"); });
     const auto grant = tokens.grant("/a.mp4");
