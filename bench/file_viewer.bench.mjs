@@ -1,12 +1,12 @@
-// File viewer windows in the real app: click in the tree to content shown, for a 1.9 MB log,
-// a 199000-character TypeScript file and a 20 MB mp4, next to the bare read through the bridge
-// (the ceiling); and the page's longest stall while the TypeScript file opens with a terminal
-// printing output, next to the same span without a file opening.
-import { readFileSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+// File viewer windows in the real app: click in the tree to text shown, for a 1.9 MB log and a
+// 199000-character TypeScript file, next to the bare read through the bridge (the ceiling); and
+// the page's longest stall while the TypeScript file opens with a terminal printing output, next
+// to the same span without a file opening. Videos have a benchmark of their own (video_stream).
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { Key, launchApp } from "../tests/e2e/harness.mjs";
-import { paddedMp4, VIDEO_FIXTURES } from "../tests/e2e/fixtures.mjs";
+import { closeWindow, median, ms, openTimed } from "./fileWindows.mjs";
 import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
@@ -29,39 +29,7 @@ function logText(bytes) {
 const FILES = [
   { name: "service.log", command: "read_file_text", maxBytes: 2000000, shown: `!!win.querySelector("pre.file-text")` },
   { name: "module.ts", command: "read_file_text", maxBytes: 2000000, shown: `!!win.querySelector("pre.file-code code")`, highlighted: `!!win.querySelector("pre.file-code code .hljs-keyword")` },
-  { name: "movie.mp4", command: "read_file_base64", maxBytes: 25000000, shown: `(win.querySelector("video.file-media")?.readyState ?? 0) >= 2` },
 ];
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const ms = (value) => `${value.toFixed(0)} ms`;
-
-/** Clicks the tree row in the page and polls every frame until `shown` holds for the new window. */
-function openTimed(driver, name, conditions) {
-  return driver.executeAsyncScript(
-    `const [name, conditions, done] = arguments;
-     const row = Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name);
-     const start = performance.now();
-     const found = {};
-     row.click();
-     const check = () => {
-       const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === name);
-       if (win) for (const [key, test] of Object.entries(conditions)) if (!(key in found) && eval(test)) found[key] = performance.now() - start;
-       if (Object.keys(found).length === Object.keys(conditions).length) done(found);
-       else requestAnimationFrame(check);
-     };
-     check();`,
-    name,
-    conditions,
-  );
-}
-
-function closeWindow(driver, name) {
-  return driver.executeScript(
-    `const win = Array.from(document.querySelectorAll(".file-window")).find((w) => w.querySelector(".terminal-title").textContent === arguments[0]);
-     win.querySelector(".close-btn").click();`,
-    name,
-  );
-}
 
 /** The read alone, straight through the bridge. */
 function bridgeRead(driver, command, file, maxBytes) {
@@ -114,7 +82,6 @@ function stalls(driver, name, idleMs = 0) {
 const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-files-"));
 writeFileSync(path.join(dir, "service.log"), logText(1900000));
 writeFileSync(path.join(dir, "module.ts"), typescriptSource(199000));
-writeFileSync(path.join(dir, "movie.mp4"), paddedMp4(readFileSync(VIDEO_FIXTURES.mp4), 20000000));
 const app = await launchApp();
 try {
   const { driver } = app;
@@ -138,7 +105,7 @@ try {
     }
     const ceiling = median(reads);
     const shown = median(opened.map((o) => o.shown));
-    let line = `${file.name}: click to ${file.name.endsWith(".mp4") ? "first frame" : "text shown"} ${ms(shown)}; ${file.command} alone ${ms(ceiling)}; ratio ${(shown / ceiling).toFixed(2)} (goal <= 1.5)`;
+    let line = `${file.name}: click to text shown ${ms(shown)}; ${file.command} alone ${ms(ceiling)}; ratio ${(shown / ceiling).toFixed(2)} (goal <= 1.5)`;
     if (file.highlighted) line += `; click to highlighted ${ms(median(opened.map((o) => o.highlighted)))}`;
     console.log(`${line}  [median of ${RUNS}]`);
   }

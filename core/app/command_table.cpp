@@ -12,8 +12,10 @@
 #include "app/log_frontend.h"
 #include "base/log.h"
 #include "files/file_commands.h"
+#include "files/media_commands.h"
 #include "hotkey/fn_hotkey.h"
 #include "platform/gio/folder_watch.h"
+#include "platform/soup/media_server.h"
 #include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
 #include "storage/canvas_state.h"
@@ -63,6 +65,19 @@ const std::unordered_map<std::string_view, Command>& command_table() {
          [](CoreServices&, const ArgReader& a) {
              auto path = a.path("path");
              return read_file_base64(path, a.count("maxBytes"));
+         }}},
+        // A worker: the check of the path may wait on the disk.
+        {"open_media_url", {kAnyWorker,
+         [](CoreServices& s, const ArgReader& a) {
+             auto path = a.path("path");
+             if (s.media_tokens == nullptr || s.media_server == nullptr) return Reply::fail("media cannot be served here");
+             return open_media_url(*s.media_tokens, s.media_server->origin(), path);
+         }}},
+        {"close_media_url", {kMain,
+         [](CoreServices& s, const ArgReader& a) {
+             auto token = a.text("token");
+             if (s.media_tokens == nullptr) return Reply::fail("media cannot be served here");
+             return close_media_url(*s.media_tokens, token);
          }}},
         {"save_canvas_state", {kOrderedWorker,
          [](CoreServices&, const ArgReader& a) {

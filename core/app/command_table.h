@@ -10,6 +10,8 @@
 namespace orvane {
 
 class FolderWatch;
+class MediaServer;
+class MediaTokens;
 class SessionState;
 
 // What the window shell hands to commands besides their JSON arguments.
@@ -18,6 +20,9 @@ struct CoreServices {
     EventSink& events;
     StartFolder* start_folder = nullptr;  // none: started without a folder
     FolderWatch* folders = nullptr;       // none: folders are not watched
+    // Both or neither: none, media is not served.
+    MediaTokens* media_tokens = nullptr;
+    const MediaServer* media_server = nullptr;
 };
 
 // Where a window shell should run the command `name`: the preview reads, directory listings and

@@ -9,7 +9,9 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
+#include "files/media_tokens.h"
 #include "platform/gio/folder_watch.h"
+#include "platform/soup/media_server.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/posix/descriptor_limit.h"
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
     orvane::SessionState sessions;
     StdoutEvents events;
     orvane::FolderWatch folders;
-    orvane::CoreServices services{sessions, events, &start_folder, &folders};
+    orvane::MediaTokens media_tokens;
+    orvane::MediaServer media_server(media_tokens);
+    orvane::CoreServices services{sessions, events, &start_folder, &folders, &media_tokens, &media_server};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -4,7 +4,9 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
+#include "files/media_tokens.h"
 #include "platform/gio/folder_watch.h"
+#include "platform/soup/media_server.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/gtk/window_shell.h"
 #include "sessions/session_commands.h"
@@ -25,14 +27,23 @@ int main(int argc, char** argv) {
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
     orvane::FolderWatch folders;
+    orvane::MediaTokens media_tokens;
+    orvane::MediaServer media_server(media_tokens);
+    // The page may play media from the media server and from nowhere else.
+    shell.set_media_origin(media_server.origin());
     shell.set_command_handler(
-        [&sessions, &start_folder, &folders](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events, &start_folder, &folders};
+        [&sessions, &start_folder, &folders, &media_tokens, &media_server](const std::string& name, const orvane::Json& args,
+                                                                         orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events, &start_folder, &folders, &media_tokens, &media_server};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::command_thread);
-    // The shells a lost page started have no window any more; the reloaded page starts afresh.
-    shell.set_page_lost_hook([&sessions] { orvane::close_all_sessions(sessions); });
+    // The shells and media a lost page started have no window any more; the reloaded page starts
+    // afresh.
+    shell.set_page_lost_hook([&sessions, &media_tokens] {
+        orvane::close_all_sessions(sessions);
+        media_tokens.revoke_all();
+    });
     const std::string error = shell.run();
     if (!error.empty()) {
         std::fprintf(stderr, "error while running application: %s\n", error.c_str());

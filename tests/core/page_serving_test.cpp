@@ -69,5 +69,11 @@ TEST(LinkPolicy, OnlyTheFourOutsideSchemesAreOpened) {
     for (const auto& c : cases) EXPECT_EQ(is_openable_link(c.url), c.opened) << c.url;
 }
 
+TEST(PageServing, ThePolicyAllowsMediaFromTheMediaServerOnly) {
+    EXPECT_EQ(content_security_policy("http://127.0.0.1:40123"), "media-src http://127.0.0.1:40123");
+    // No server: no media at all, rather than a policy that allows everything.
+    EXPECT_EQ(content_security_policy(""), "media-src 'none'");
+}
+
 }  // namespace
 }  // namespace orvane

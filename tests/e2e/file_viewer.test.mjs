@@ -1,10 +1,11 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp, makeHome, startXvfb } from "./harness.mjs";
-import { pdfDocument, pngImage, VIDEO_FIXTURES } from "./fixtures.mjs";
+import { moovAtEndMp4, paddedMp4, pdfDocument, pngImage, VIDEO_FIXTURES } from "./fixtures.mjs";
 import { By, openProject, waitFor, windowBox } from "./page.mjs";
 
 const TS_SOURCE = `export interface Point { x: number; y: number }\nexport function norm(p: Point): number {\n  return Math.hypot(p.x, p.y); // length\n}\n`;
@@ -96,6 +97,7 @@ test("file windows show text, media and failures; the same file opens once and s
 });
 
 async function viewFilesThenReopen(xvfb, home, project) {
+  const videoUrls = {};
   let app = await launchApp({ xvfb, home });
   try {
     const { driver } = app;
@@ -140,6 +142,8 @@ async function viewFilesThenReopen(xvfb, home, project) {
       await clickTreeFile(driver, name);
       const video = await fileWindow(driver, name);
       await waitFor(() => inWindow(driver, video, `const v = win.querySelector("video.file-media"); return v.controls && v.readyState >= 2;`), 20000, `${name} to have a frame`);
+      videoUrls[name] = await inWindow(driver, video, `return win.querySelector("video.file-media").src;`);
+      assert.match(videoUrls[name], /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}$/);
     }
 
     await clickTreeFile(driver, "evil.svg");
@@ -208,7 +212,85 @@ async function viewFilesThenReopen(xvfb, home, project) {
     const code = await fileWindow(driver, "main.ts");
     await waitFor(() => inWindow(driver, code, `return win.querySelectorAll(".file-code .hljs-keyword").length > 0;`), 20000, "restored highlighting");
     assert.deepEqual(await tailOf(driver, "huge.log"), TAIL);
+    // A restored video plays from a URL of its own: the last run's token died with it.
+    const video = await fileWindow(driver, "clip.mp4");
+    await waitFor(() => inWindow(driver, video, `return win.querySelector("video.file-media").readyState >= 2;`), 20000, "the restored clip.mp4 to have a frame");
+    const restoredUrl = await inWindow(driver, video, `return win.querySelector("video.file-media").src;`);
+    assert.match(restoredUrl, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}$/);
+    assert.notEqual(restoredUrl.slice(-32), videoUrls["clip.mp4"].slice(-32));
   } finally {
     await app.close({ keepHome: true, keepXvfb: true });
   }
 }
+
+/** One GET from outside the app: its status, headers and body. */
+function httpGet(url, headers = {}) {
+  return new Promise((resolve, reject) => {
+    http
+      .get(url, { headers }, (response) => {
+        const chunks = [];
+        response.on("data", (chunk) => chunks.push(chunk));
+        response.on("end", () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+      })
+      .on("error", reject);
+  });
+}
+
+const closeFileWindow = async (driver, name) => (await (await fileWindow(driver, name)).findElement(By.css(".close-btn"))).click();
+
+test("a video of any size plays from the media server, which serves it only while its window is open", async () => {
+  const dir = mkdtempSync(path.join(tmpdir(), "orvane-media-"));
+  const clip = readFileSync(VIDEO_FIXTURES.mp4);
+  // 100 MB with its index at the end, as cameras write it: the player must read the end first.
+  const big = moovAtEndMp4(clip, 100000000);
+  writeFileSync(path.join(dir, "big.mp4"), big);
+  writeFileSync(path.join(dir, "doomed.mp4"), paddedMp4(clip, 5000000));
+  const app = await launchApp();
+  try {
+    const { driver } = app;
+    await openProject(driver, dir);
+    await clickTreeFile(driver, "big.mp4");
+    const video = await fileWindow(driver, "big.mp4");
+    await waitFor(() => inWindow(driver, video, `return win.querySelector("video.file-media").readyState >= 2;`), 30000, "big.mp4 to have a frame");
+    const url = await inWindow(driver, video, `return win.querySelector("video.file-media").src;`);
+
+    // The URL answers ranges while the window is open, to requests addressed to the loopback
+    // address only.
+    const part = await httpGet(url, { Range: "bytes=99999990-" });
+    assert.deepEqual([part.status, part.headers["content-range"], part.headers["content-type"]], [206, "bytes 99999990-99999999/100000000", "video/mp4"]);
+    assert.deepEqual(part.body, big.subarray(99999990));
+    const port = new URL(url).port;
+    assert.equal((await httpGet(url, { Range: "bytes=0-7", Host: `rebound.example:${port}` })).status, 404);
+
+    // The page may play media from the media server and nowhere else.
+    const refused = await driver.executeAsyncScript(
+      `const done = arguments[0];
+       const video = document.createElement("video");
+       document.addEventListener("securitypolicyviolation", (e) => { video.remove(); done(e.effectiveDirective); }, { once: true });
+       video.src = "data:video/mp4;base64,AAAAIGZ0eXBpc29t";
+       document.body.appendChild(video);
+       setTimeout(() => done(null), 5000);`,
+    );
+    assert.equal(refused, "media-src");
+
+    await closeFileWindow(driver, "big.mp4");
+    await waitFor(async () => (await httpGet(url, { Range: "bytes=0-7" })).status === 404, 5000, "the closed window's URL to be dropped");
+
+    // Deleted while open: the player's next read fails, and the window says so and stays a window.
+    await clickTreeFile(driver, "doomed.mp4");
+    const doomed = await fileWindow(driver, "doomed.mp4");
+    await waitFor(() => inWindow(driver, doomed, `return win.querySelector("video.file-media").readyState >= 2;`), 20000, "doomed.mp4 to have a frame");
+    rmSync(path.join(dir, "doomed.mp4"));
+    await inWindow(driver, doomed, `win.querySelector("video.file-media").load();`);
+    await waitFor(async () => (await doomed.findElements(By.css(".file-status.error"))).length > 0, 10000, "the error text");
+    assert.equal(await statusOf(driver, "doomed.mp4"), "The video stopped: its file was deleted, changed or cannot be played.");
+    const before = await windowBox(driver, doomed);
+    const header = await doomed.findElement(By.css(".terminal-header"));
+    await driver.actions().move({ origin: header, x: -60 }).press().move({ origin: header, x: -20, y: 30 }).release().perform();
+    const after = await windowBox(driver, doomed);
+    assert.deepEqual([after.x - before.x, after.y - before.y], [40, 30]);
+  } finally {
+    await app.close();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -17,8 +17,11 @@ function pngChunk(type, data) {
   return Buffer.concat([length, body, crc]);
 }
 
-/** An RGB PNG of the given size, in a horizontal gradient. */
-export function pngImage(width, height) {
+/**
+ * An RGB PNG of the given size, in a horizontal gradient; `noisy` adds noise to it, so that it
+ * compresses as little as a photograph.
+ */
+export function pngImage(width, height, noisy = false) {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(width, 0);
   header.writeUInt32BE(height, 4);
@@ -26,7 +29,7 @@ export function pngImage(width, height) {
   const rows = [];
   for (let y = 0; y < height; y++) {
     const row = Buffer.alloc(1 + width * 3);
-    for (let x = 0; x < width; x++) row.set([(x * 255) / width, 120, (y * 255) / height], 1 + x * 3);
+    for (let x = 0; x < width; x++) row.set([(x * 255) / width, noisy ? ((x * 7919 + y * 104729) ^ (x * y)) & 0xff : 120, (y * 255) / height], 1 + x * 3);
     rows.push(row);
   }
   return Buffer.concat([
@@ -72,4 +75,49 @@ export function paddedMp4(video, size) {
   box.writeUInt32BE(pad, 0);
   box.write("free", 4, "latin1");
   return Buffer.concat([video, box]);
+}
+
+/** The top-level boxes of an mp4 as {type, start, size}. */
+function topBoxes(video) {
+  const boxes = [];
+  for (let at = 0; at < video.length; ) {
+    const size = video.readUInt32BE(at);
+    boxes.push({ type: video.toString("latin1", at + 4, at + 8), start: at, size });
+    at += size;
+  }
+  return boxes;
+}
+
+/** Adds `delta` to every chunk offset (stco) under the box at `start`, in place. */
+function shiftChunkOffsets(video, start, end, delta) {
+  for (let at = start; at < end; ) {
+    const size = video.readUInt32BE(at);
+    const type = video.toString("latin1", at + 4, at + 8);
+    if (["moov", "trak", "mdia", "minf", "stbl"].includes(type)) shiftChunkOffsets(video, at + 8, at + size, delta);
+    if (type === "stco") {
+      const count = video.readUInt32BE(at + 12);
+      for (let i = 0; i < count; i++) video.writeUInt32BE(video.readUInt32BE(at + 16 + 4 * i) + delta, at + 16 + 4 * i);
+    }
+    at += size;
+  }
+}
+
+/**
+ * `video` (ftyp, moov, mdat) made `size` bytes long the way many cameras write a long clip:
+ * the media data first, far into the file behind a free box, and its index (moov) at the very
+ * end, so that a player must read the end before it can show anything.
+ */
+export function moovAtEndMp4(video, size) {
+  const boxes = topBoxes(video);
+  const pick = (type) => {
+    const box = boxes.find((b) => b.type === type);
+    return Buffer.from(video.subarray(box.start, box.start + box.size));
+  };
+  const [ftyp, moov, mdat] = [pick("ftyp"), pick("moov"), pick("mdat")];
+  const pad = size - ftyp.length - moov.length - mdat.length;
+  const free = Buffer.alloc(8);
+  free.writeUInt32BE(pad, 0);
+  free.write("free", 4, "latin1");
+  shiftChunkOffsets(moov, 0, moov.length, ftyp.length + pad - boxes.find((b) => b.type === "mdat").start);
+  return Buffer.concat([ftyp, free, Buffer.alloc(pad - 8), mdat, moov]);
 }

@@ -1,9 +1,9 @@
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import type { FileKind } from "../workspace/types";
 import ChunkedText from "./ChunkedText";
 import type { FileContent } from "./loadFile";
 import { splitText } from "./textChunks";
-import { useVideoSource } from "./useVideoSource";
+import { VIDEO_FAILED } from "./loadErrorText";
 
 interface FileBodyProps {
   content: FileContent;
@@ -14,16 +14,18 @@ interface FileBodyProps {
   markup: string[] | null;
 }
 
-function Video({ dataUrl }: { dataUrl: string }) {
-  const src = useVideoSource(dataUrl);
-  return <video className="file-media" src={src ?? undefined} controls />;
+/** A video from the media server; a read that fails (the file deleted or cut short) shows why. */
+function Video({ url }: { url: string }) {
+  const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  if (failedUrl === url) return <div className="file-status error">{VIDEO_FAILED}</div>;
+  return <video className="file-media" src={url} controls onError={() => setFailedUrl(url)} />;
 }
 
 function ReadyContent({ content, kind, name, highlighted, markup }: FileBodyProps) {
   const textPieces = useMemo(() => splitText(content.text), [content.text]);
   if (kind === "image") return <img className="file-media" src={content.dataUrl} alt={name} />;
   if (kind === "pdf") return <iframe className="file-media" src={content.dataUrl} title={name} />;
-  if (kind === "video") return <Video dataUrl={content.dataUrl} />;
+  if (kind === "video" && content.media) return <Video url={content.media.url} />;
   if (!highlighted) return <ChunkedText className="file-text" pieces={textPieces} markup={false} />;
   // Until the markup arrives the same block shows the text uncoloured, so nothing reflows.
   if (markup === null) return <ChunkedText className="file-code" pieces={textPieces} markup={false} />;

@@ -17,10 +17,6 @@ vi.mock("./highlighter", () => ({
     new Promise<string[]>((resolve, reject) => highlighter.requests.push({ text, language, resolve, reject })),
 }));
 
-// Video bytes are decoded by a worker too; here the decoder answers at once.
-const decoder = vi.hoisted(() => ({ blobFromDataUrl: vi.fn(async (_dataUrl: string): Promise<Blob> => new Blob(["v"])) }));
-vi.mock("./dataUrlBlob", () => decoder);
-
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const TS_FILE: FileRecord = {
@@ -60,18 +56,7 @@ function pointer(target: Element, type: string, clientX: number, clientY: number
   if (type === "pointerdown") lastPointerDownPrevented = event.defaultPrevented;
 }
 
-let objectUrls: string[];
-let revoked: string[];
-
 beforeEach(() => {
-  objectUrls = [];
-  revoked = [];
-  URL.createObjectURL = () => {
-    objectUrls.push(`blob:video-${objectUrls.length + 1}`);
-    return objectUrls.at(-1)!;
-  };
-  URL.revokeObjectURL = (url: string) => void revoked.push(url);
-  decoder.blobFromDataUrl.mockClear();
   highlighter.requests.length = 0;
   bridge.invoke.mockReset().mockResolvedValue("");
   host = document.body.appendChild(document.createElement("div"));
@@ -220,25 +205,57 @@ describe("FileWindow loading", () => {
     for (const [name, value] of Object.entries(attributes)) expect(media.getAttribute(name)).toBe(value);
   });
 
-  it("plays a video from an object URL of the data URL's bytes, released when the window goes", async () => {
-    bridge.invoke.mockResolvedValue("AAAA");
-    await render(props({ win: { ...TS_FILE, name: "clip.mp4", path: "/p/clip.mp4", fileKind: "video", fileMime: "video/mp4" } }));
-    await flush();
-    expect(reads()).toEqual([["read_file_base64", { path: "/p/clip.mp4", maxBytes: 25000000 }]]);
-    expect(decoder.blobFromDataUrl.mock.calls).toEqual([["data:video/mp4;base64,AAAA"]]);
-    const video = host.querySelector("video.file-media")!;
-    expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["blob:video-1", true]);
-    act(() => root.unmount());
-    expect(revoked).toEqual(["blob:video-1"]);
-    root = createRoot(host);
-  });
+  describe("a video", () => {
+    const CLIP: FileRecord = { ...TS_FILE, name: "clip.mp4", path: "/p/clip.mp4", fileKind: "video", fileMime: "video/mp4" };
+    const served = (token: string) => ({ url: `http://127.0.0.1:4100/${token}`, token });
+    const mediaCalls = () => bridge.invoke.mock.calls.filter(([cmd]) => cmd.endsWith("_media_url"));
 
-  it("plays the data URL itself when its bytes cannot be decoded", async () => {
-    bridge.invoke.mockResolvedValue("AAAA");
-    decoder.blobFromDataUrl.mockRejectedValueOnce(new Error("bad base64"));
-    await render(props({ win: { ...TS_FILE, path: "/p/clip.webm", fileKind: "video", fileMime: "video/webm" } }));
-    await flush();
-    expect(host.querySelector("video.file-media")!.getAttribute("src")).toBe("data:video/webm;base64,AAAA");
+    it("plays from the media server, whose URL it gives back when the window goes", async () => {
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t1") : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      const video = host.querySelector("video.file-media")!;
+      expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/t1", true]);
+      expect(reads()).toEqual([]);
+      act(() => root.unmount());
+      expect(mediaCalls()).toEqual([["open_media_url", { path: "/p/clip.mp4" }], ["close_media_url", { token: "t1" }]]);
+      root = createRoot(host);
+    });
+
+    it("gives back a URL that arrives after the window went, and a new window asks anew", async () => {
+      const opened = deferred();
+      bridge.invoke.mockImplementation((cmd) => (cmd === "open_media_url" ? opened.promise : Promise.resolve(null)));
+      await render(props({ win: CLIP }));
+      act(() => root.unmount());
+      opened.resolve(served("late"));
+      await flush();
+      expect(mediaCalls()).toEqual([["open_media_url", { path: "/p/clip.mp4" }], ["close_media_url", { token: "late" }]]);
+
+      root = createRoot(host);
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t2") : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      expect(host.querySelector("video.file-media")!.getAttribute("src")).toBe("http://127.0.0.1:4100/t2");
+    });
+
+    it("shows the error text when the file stops playing, and stays a window", async () => {
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t3") : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      act(() => void host.querySelector("video.file-media")!.dispatchEvent(new Event("error")));
+      expect(host.querySelector("video")).toBeNull();
+      expect(host.querySelector(".file-status.error")!.textContent).toBe(
+        "The video stopped: its file was deleted, changed or cannot be played.",
+      );
+      expect(host.querySelector(".file-window")).not.toBeNull();
+    });
+
+    it("shows why the file cannot be served", async () => {
+      bridge.invoke.mockRejectedValue("Path is a directory");
+      await render(props({ win: CLIP }));
+      await flush();
+      expect(host.querySelector(".file-status.error")!.textContent).toBe("Path is a directory");
+    });
   });
 
   it.each([

@@ -1,5 +1,6 @@
 export const MISSING_PATH = "Missing file path.";
 export const UNSUPPORTED_TYPE = "Unsupported file type for preview.";
+export const VIDEO_FAILED = "The video stopped: its file was deleted, changed or cannot be played.";
 const NO_DETAIL = "Failed to load file.";
 
 /** What a failed read shows: its own text, a record's `message`, or a fixed fallback. */

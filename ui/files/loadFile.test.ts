@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { loadErrorText } from "./loadErrorText";
-import { loadFile, MEDIA_READ_LIMIT, TEXT_READ_LIMIT } from "./loadFile";
+import { loadFile, MEDIA_READ_LIMIT, releaseFile, TEXT_READ_LIMIT } from "./loadFile";
 
 describe("loadErrorText", () => {
   it.each([
@@ -29,13 +29,35 @@ describe("loadFile", () => {
   it.each([
     ["image", "image/png", "data:image/png;base64,QUJD"],
     ["pdf", "application/pdf", "data:application/pdf;base64,QUJD"],
-    ["video", "video/webm", "data:video/webm;base64,QUJD"],
     ["image", undefined, "data:application/octet-stream;base64,QUJD"],
   ] as const)("reads a %s (%s) as a data URL", async (kind, mime, dataUrl) => {
     const invoke = vi.fn().mockResolvedValue("QUJD");
     expect(await loadFile(invoke, "/p/f", kind, mime)).toEqual({ status: "ready", text: "", dataUrl, error: "" });
     expect(invoke.mock.calls).toEqual([["read_file_base64", { path: "/p/f", maxBytes: MEDIA_READ_LIMIT }]]);
     expect(MEDIA_READ_LIMIT).toBe(25000000);
+  });
+
+  it("asks the media server for a video's URL, of any size, without reading it", async () => {
+    const media = { url: "http://127.0.0.1:4100/00ff", token: "00ff" };
+    const invoke = vi.fn().mockResolvedValue(media);
+    expect(await loadFile(invoke, "/p/clip.webm", "video", "video/webm", "L3AvY2xpcC53ZWJt")).toEqual({
+      status: "ready", text: "", dataUrl: "", error: "", media,
+    });
+    expect(invoke.mock.calls).toEqual([["open_media_url", { path: "/p/clip.webm", pathBase64: "L3AvY2xpcC53ZWJt" }]]);
+  });
+
+  it("shows why a video cannot be served", async () => {
+    const invoke = vi.fn().mockRejectedValue("Not a regular file");
+    expect(await loadFile(invoke, "/p/pipe.mp4", "video", "video/mp4")).toMatchObject({ status: "error", error: "Not a regular file" });
+  });
+
+  it("releases a video's URL, and nothing for other content", async () => {
+    const invoke = vi.fn().mockRejectedValue("the page is gone");
+    releaseFile(invoke, { status: "ready", text: "", dataUrl: "", error: "", media: { url: "http://127.0.0.1:1/ab", token: "ab" } });
+    releaseFile(invoke, { status: "ready", text: "hello", dataUrl: "", error: "" });
+    releaseFile(invoke, { status: "error", text: "", dataUrl: "", error: "gone" });
+    expect(invoke.mock.calls).toEqual([["close_media_url", { token: "ab" }]]);
+    await Promise.resolve(); // a failed release is swallowed, not left unhandled
   });
 
   it.each([

@@ -1,4 +1,5 @@
-// Reads a file window's content through the core: text for text files, a data URL for media.
+// Reads a file window's content through the core: text for text files, a data URL for images
+// and PDFs, and for videos a URL on the core's media server, which serves the file in ranges.
 import type { FileKind, Invoke } from "../workspace/types";
 import type { LoadStatus } from "./highlightDecision";
 import { loadErrorText, MISSING_PATH, UNSUPPORTED_TYPE } from "./loadErrorText";
@@ -17,6 +18,13 @@ export interface FileContent {
   kind?: FileKind;
   /** Set when only a part of the file is shown, saying which. */
   notice?: string;
+  /** A video's address on the media server, and the token that keeps it served (see releaseFile). */
+  media?: MediaUrl;
+}
+
+export interface MediaUrl {
+  url: string;
+  token: string;
 }
 
 export const LOADING: FileContent = { status: "loading", text: "", dataUrl: "", error: "" };
@@ -65,7 +73,11 @@ export async function loadFile(
   const where: FilePlace = pathBase64 === undefined ? { path } : { path, pathBase64 };
   try {
     if (kind === "text") return await loadText(invoke, where);
-    if (kind === "image" || kind === "pdf" || kind === "video") {
+    if (kind === "video") {
+      // Any size: the player reads the ranges it needs from disk, never the whole file at once.
+      return ready("", { media: (await invoke("open_media_url", { ...where })) as MediaUrl });
+    }
+    if (kind === "image" || kind === "pdf") {
       const base64 = (await invoke("read_file_base64", { ...where, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
     }
@@ -73,4 +85,10 @@ export async function loadFile(
   } catch (failure) {
     return failed(loadErrorText(failure));
   }
+}
+
+/** Lets go of what a load holds in the core: a video's URL stops being served. Never rejects. */
+export function releaseFile(invoke: Invoke, content: FileContent): void {
+  if (!content.media) return;
+  invoke("close_media_url", { token: content.media.token }).catch(() => {});
 }

@@ -57,12 +57,13 @@ struct WindowShell::State {
     PageRecovery recovery{events, kAppPageUri};
     std::unique_ptr<MainWindow> window;
     WebKitWebView* view = nullptr;
+    std::string media_origin;
 
     void build_window() {
         WebKitWebContext* context = webkit_web_context_get_default();
         // One local page and its viewers: nothing is worth caching in memory for a later visit.
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-        register_asset_scheme(context);
+        register_asset_scheme(context, media_origin);
         if (env_flag("ORVANE_AUTOMATION")) allow_automation(context, &view);
 
         WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -98,6 +99,7 @@ void WindowShell::set_command_handler(CommandHandler handler, PlacementTest plac
     state_->bridge.set_command_handler(std::move(handler), std::move(placement));
 }
 void WindowShell::set_page_lost_hook(PageLostHook hook) { state_->recovery.set_hook(std::move(hook)); }
+void WindowShell::set_media_origin(std::string origin) { state_->media_origin = std::move(origin); }
 std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.start(state_->events); }
 
 std::string WindowShell::run() {

@@ -29,6 +29,8 @@ public:
     std::string register_global_shortcuts();
     void set_command_handler(CommandHandler handler, PlacementTest placement);
     void set_page_lost_hook(PageLostHook hook);
+    // The only origin the page may play media from; call before run().
+    void set_media_origin(std::string origin);
     // Builds the window, loads the page and runs the event loop until the window closes.
     // Returns an error message when the application could not start or run.
     std::string run();

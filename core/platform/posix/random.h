@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,5 +12,12 @@ struct UuidResult {
     std::string error;
 };
 UuidResult random_uuid_v4();
+
+// `bytes` random bytes from getrandom(2) as lower-case hex, or the system error text.
+struct RandomHex {
+    std::optional<std::string> hex;
+    std::string error;
+};
+RandomHex random_hex(size_t bytes);
 
 }  // namespace orvane

@@ -36,4 +36,9 @@ const char* mime_type_for(std::string_view path) {
     return "application/octet-stream";
 }
 
+std::string content_security_policy(std::string_view media_origin) {
+    if (media_origin.empty()) return "media-src 'none'";
+    return "media-src " + std::string(media_origin);
+}
+
 }  // namespace orvane

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "platform/shell/embedded_assets.h"
@@ -11,5 +12,9 @@ const EmbeddedAsset* find_asset(std::string_view request_path);
 
 // Content type by file extension, for what the page bundle holds.
 const char* mime_type_for(std::string_view path);
+
+// The page's Content-Security-Policy: media only from the media server's origin (none when it
+// did not start). Nothing else is restricted: the page loads only its embedded files anyway.
+std::string content_security_policy(std::string_view media_origin);
 
 }  // namespace orvane
