@@ -63,6 +63,8 @@ const CLOSED_SESSIONS_KEPT = 1024;
 let roomWaiters: { sessionId: string; length: number; resolve: () => void }[] = [];
 /** Page code that watches every session's raw output as it arrives. */
 const outputObservers = new Set<(sessionId: string, data: string) => void>();
+/** Page code that keeps something per session and lets it go with the session's log. */
+const forgetObservers = new Set<(sessionId: string) => void>();
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
@@ -212,6 +214,21 @@ export function forgetSessionOutput(sessionId: string): void {
   closedSessions.delete(sessionId);
   closedSessions.add(sessionId);
   if (closedSessions.size > CLOSED_SESSIONS_KEPT) closedSessions.delete(closedSessions.values().next().value!);
+  for (const observe of forgetObservers) observe(sessionId);
+}
+
+/** Calls `observer` with each session whose output the page forgets; returns the removal. */
+export function observeForgotten(observer: (sessionId: string) => void): () => void {
+  forgetObservers.add(observer);
+  return () => forgetObservers.delete(observer);
+}
+
+/** Every session's logged text, its complete lines and unfinished tail, as [session id, text] pairs. */
+export function loggedOutput(): [string, string][] {
+  return outputLog.sessions().flatMap((sessionId): [string, string][] => {
+    const held = outputLog.all(sessionId);
+    return held ? [[sessionId, held.lines.map((line) => line + "\n").join("") + held.tail]] : [];
+  });
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
@@ -260,6 +277,7 @@ export function resetOutputPipeline(): void {
   unsubscribe = null;
   roomWaiters = [];
   outputObservers.clear();
+  forgetObservers.clear();
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;

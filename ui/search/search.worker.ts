@@ -1,0 +1,38 @@
+// Searches the windows' text off the page's main thread. It holds its own copy of that text,
+// fed as output arrives, so a search sends only its query.
+import { compileQuery } from "./matchLines";
+import { SearchIndex } from "./searchIndex";
+import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
+
+const index = new SearchIndex();
+const reply = (message: FromSearchWorker) => self.postMessage(message);
+
+self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
+  const message = event.data;
+  switch (message.type) {
+    case "output":
+      for (const [sessionId, chunk] of message.chunks) index.appendOutput(sessionId, chunk);
+      break;
+    case "forgetOutput":
+      index.forgetOutput(message.sessionId);
+      break;
+    case "file":
+      index.setFile(message.windowId, message.text);
+      break;
+    case "forgetFile":
+      index.forgetFile(message.windowId);
+      break;
+    case "search": {
+      const { request, sources, options } = message;
+      const compiled = compileQuery(options);
+      if (!compiled?.pattern) {
+        reply({ type: "failed", request, error: compiled?.error ?? "empty query" });
+        break;
+      }
+      index.prepare(sources);
+      reply({ type: "started", request });
+      reply({ type: "results", request, results: index.search(sources, compiled.pattern) });
+      break;
+    }
+  }
+};
