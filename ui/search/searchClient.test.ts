@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { describe, expect, it, vi } from "vitest";
+import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
@@ -147,6 +147,22 @@ describe("search client", () => {
     expect(await answer).toEqual({ stopped: "The search failed: boom" });
     void client.search(sources, options);
     expect(workers).toHaveLength(2);
+  });
+
+  it("without a worker, output still flows and a search answers that it is not available", async () => {
+    const client = createSearchClient({
+      startWorker: () => {
+        throw new Error("no workers here");
+      },
+      loggedOutput: () => [],
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => client.feedOutput("s1", "x")).not.toThrow();
+    client.feedOutput("s1", "y");
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(await client.search(sources, options)).toEqual({ stopped: UNAVAILABLE_MESSAGE });
+    expect(error).toHaveBeenCalled();
+    error.mockRestore();
   });
 
   it("passes forgotten sessions and files on to the worker", () => {

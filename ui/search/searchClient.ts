@@ -14,6 +14,8 @@ const FEED_BATCH_CHARS = 1 << 20;
 
 export const STOPPED_MESSAGE = `The search took longer than ${SEARCH_BUDGET_MS} ms and was stopped; try a simpler expression.`;
 
+export const UNAVAILABLE_MESSAGE = "The search is not available: its worker could not be started.";
+
 export type SearchOutcome = { results: WindowMatches[] } | { stopped: string };
 
 /** The parts of a Worker the client uses. */
@@ -52,6 +54,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
+  /** Set when a worker could not be started: the page has none to give (it is not tried again). */
+  let unavailable = false;
   let batch: [string, string][] = [];
   let batchChars = 0;
   let feedTimer: unknown = null;
@@ -84,9 +88,18 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     else finish({ stopped: message.error });
   };
 
-  const live = (): WorkerLike => {
+  /** The worker, started (and fed) when there is none; null when none can be started. */
+  const live = (): WorkerLike | null => {
     if (worker) return worker;
-    const started = deps.startWorker();
+    if (unavailable) return null;
+    let started: WorkerLike;
+    try {
+      started = deps.startWorker();
+    } catch (error) {
+      console.error("search worker failed to start", error);
+      unavailable = true;
+      return null;
+    }
     started.onmessage = (event) => onMessage(event.data);
     started.onerror = (event) => {
       event.preventDefault?.();
@@ -119,7 +132,9 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     sendBatch();
     const request = nextRequest++;
     running = { ...next, request, budget: null };
-    live().postMessage({ type: "search", request, sources: next.sources, options: next.options });
+    const target = live();
+    if (target) target.postMessage({ type: "search", request, sources: next.sources, options: next.options });
+    else finish({ stopped: UNAVAILABLE_MESSAGE });
   };
 
   return {

@@ -20,7 +20,7 @@ export interface ResultGroup {
 }
 
 /**
- * Every terminal (by its session's output) and every text file viewer, in the canvas's window
+ * Every terminal (by its session's output) and every file viewer, in the canvas's window
  * order: the order of the sessions list and of stepping through windows.
  */
 export function searchTargets(
@@ -32,9 +32,8 @@ export function searchTargets(
       return w.sessionId === ""
         ? []
         : [{ windowId: w.id, kind: "terminal", name: w.name, agentState: agentStates.get(w.id) ?? null, source: { kind: "output", key: w.sessionId } }];
-    return w.fileKind === "text"
-      ? [{ windowId: w.id, kind: "file", name: w.name, agentState: null, source: { kind: "file", key: w.id } }]
-      : [];
+    // Only the viewers showing text give the worker any; the others simply have no matches.
+    return [{ windowId: w.id, kind: "file", name: w.name, agentState: null, source: { kind: "file", key: w.id } }];
   });
 }
 

@@ -1,0 +1,72 @@
+// Shows one line of a file viewer's text: scrolls the viewer to it and marks it with a band
+// laid over the text, which stays until another line is marked.
+
+const MARK_CLASS = "file-line-mark";
+
+/** The text range of line `line` (0-based) in `block`, or null when the block does not hold it (yet). */
+function lineRange(block: HTMLElement, line: number): Range | null {
+  const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  let breaks = 0;
+  let started = false;
+  let last: Text | null = null;
+  for (let node = walker.nextNode() as Text | null; node; node = walker.nextNode() as Text | null) {
+    last = node;
+    if (!started && breaks === line) {
+      range.setStart(node, 0);
+      started = true;
+    }
+    for (let at = node.data.indexOf("\n"); at !== -1; at = node.data.indexOf("\n", at + 1)) {
+      if (started) {
+        range.setEnd(node, at);
+        return range;
+      }
+      if (++breaks === line) {
+        range.setStart(node, at + 1);
+        started = true;
+      }
+    }
+  }
+  if (!started || last === null) return null;
+  range.setEnd(last, last.data.length);
+  return range;
+}
+
+/**
+ * Scrolls `body` (the viewer's scrolling box) so that the line is in its middle and marks it.
+ * False when the text does not hold that line yet (it is still being added) or at all.
+ */
+export function markLine(body: HTMLElement, line: number): boolean {
+  const block = body.querySelector("pre");
+  const range = block ? lineRange(block, line) : null;
+  const rects = range ? Array.from(range.getClientRects()) : [];
+  if (rects.length === 0) return false;
+  const box = body.getBoundingClientRect();
+  // The canvas may be zoomed: screen pixels over the box's own.
+  const scale = body.offsetHeight > 0 ? box.height / body.offsetHeight : 1;
+  const top = (Math.min(...rects.map((r) => r.top)) - box.top) / scale + body.scrollTop;
+  const bottom = (Math.max(...rects.map((r) => r.bottom)) - box.top) / scale + body.scrollTop;
+  body.querySelector(`.${MARK_CLASS}`)?.remove();
+  const mark = document.createElement("div");
+  mark.className = MARK_CLASS;
+  mark.style.top = `${top}px`;
+  mark.style.height = `${Math.max(bottom - top, 1)}px`;
+  body.appendChild(mark);
+  body.scrollTop = Math.max(0, top - (body.clientHeight - (bottom - top)) / 2);
+  return true;
+}
+
+/** How long a mark waits for its line to be added to a long text. */
+const MARK_WAIT_MS = 3000;
+const MARK_RETRY_MS = 50;
+
+/** `markLine`, retried while a long text is still being added. */
+export function markLineWhenShown(body: () => HTMLElement | null, line: number): void {
+  const deadline = performance.now() + MARK_WAIT_MS;
+  const attempt = () => {
+    const element = body();
+    if (!element || markLine(element, line) || performance.now() > deadline) return;
+    setTimeout(attempt, MARK_RETRY_MS);
+  };
+  attempt();
+}
