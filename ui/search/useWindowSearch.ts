@@ -12,6 +12,8 @@ export interface WindowSearch {
   groups: ResultGroup[];
   /** A bad expression's error, or why a search was stopped. */
   message: string | null;
+  /** The query these results answer: the newest one asked, once it is answered. */
+  answered: string | null;
 }
 
 /**
@@ -25,7 +27,7 @@ export function useWindowSearch(
   client: SearchClient = pageSearch,
 ): WindowSearch {
   const compiled = useMemo(() => compileQuery(options), [options]);
-  const [answer, setAnswer] = useState<WindowSearch>({ groups: [], message: null });
+  const [answer, setAnswer] = useState<WindowSearch>({ groups: [], message: null, answered: null });
   const [outputTick, setOutputTick] = useState(0);
   // A query whose search was stopped is not asked again on new output, only when it changes.
   const stoppedFor = useRef<QueryOptions | null>(null);
@@ -51,20 +53,27 @@ export function useWindowSearch(
   }, [active]);
 
   useEffect(() => {
-    if (!compiled) return setAnswer({ groups: [], message: null });
-    if (compiled.error !== undefined) return setAnswer({ groups: [], message: compiled.error });
+    if (!compiled) return setAnswer({ groups: [], message: null, answered: null });
+    if (compiled.error !== undefined) return setAnswer({ groups: [], message: compiled.error, answered: options.query });
     if (stoppedFor.current === options) return;
     let current = true;
     const asked = latestTargets.current;
     client.search(asked.map((t) => t.source), options).then((outcome) => {
       if (!current || outcome === null) return;
       if ("stopped" in outcome) stoppedFor.current = options;
-      setAnswer("stopped" in outcome ? { groups: [], message: outcome.stopped } : { groups: groupResults(asked, outcome.results), message: null });
+      setAnswer(
+        "stopped" in outcome
+          ? { groups: [], message: outcome.stopped, answered: options.query }
+          : { groups: groupResults(asked, outcome.results), message: null, answered: options.query },
+      );
     });
     return () => {
       current = false;
     };
   }, [compiled, options, sourcesKey, outputTick, client]);
 
-  return { groups: openGroups(answer.groups, targets), message: answer.message };
+  // Kept while nothing shown changes, so that the list is not laid out again on every render.
+  const shownKey = targets.map((t) => `${t.windowId}:${t.source.key}:${t.name}:${t.agentState}`).join("\n");
+  const groups = useMemo(() => openGroups(answer.groups, latestTargets.current), [answer.groups, shownKey]);
+  return { ...answer, groups };
 }

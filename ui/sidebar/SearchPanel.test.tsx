@@ -143,6 +143,18 @@ describe("the search panel", () => {
     expect($(".search-more")?.textContent).toBe("+50 more");
   });
 
+  it("adds a long list to the page a part per frame, until every row shows", async () => {
+    const index = new SearchIndex();
+    const windows = [1, 2, 3].map((n) => terminal(`w${n}`, `t${n}`, `s${n}`));
+    for (const n of [1, 2, 3]) index.appendOutput(`s${n}`, "hit\n".repeat(200));
+    await render(<SearchPanel targets={searchTargets(windows)} onOpen={vi.fn()} onEnter={vi.fn()} onLeave={vi.fn()} client={indexClient(index)} />);
+    await type("hit");
+    const rows = () => container.querySelectorAll(".search-match").length;
+    expect(rows()).toBeLessThan(600);
+    await vi.waitFor(() => expect(rows()).toBe(600));
+    expect(texts(".search-group-name")).toEqual(["t1", "t2", "t3"]);
+  });
+
   it("moves through the results with the arrow keys, opens one with Enter or a click, and leaves with Escape", async () => {
     const { windows, client } = fixture();
     const onOpen = vi.fn();

@@ -8,6 +8,10 @@ import type { FoundMatch } from "../search/revealTargets";
 import type { SearchTarget } from "../search/searchGroups";
 import type { SearchClient } from "../search/searchClient";
 import { useWindowSearch } from "../search/useWindowSearch";
+import { useGrowingLimit } from "./useGrowingLimit";
+
+/** Result rows added to the page per display frame. */
+const ROWS_PER_FRAME = 250;
 
 interface SearchPanelProps {
   targets: readonly SearchTarget[];
@@ -27,12 +31,13 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
   const [caseSensitive, setCaseSensitive] = useState(false);
   const [regex, setRegex] = useState(false);
   const options = useMemo<QueryOptions>(() => ({ query, caseSensitive, regex }), [query, caseSensitive, regex]);
-  const { groups, message } = useWindowSearch(targets, options, client);
+  const { groups, message, answered } = useWindowSearch(targets, options, client);
   const [selected, setSelected] = useState(-1);
   const listRef = useRef<HTMLDivElement>(null);
 
   const flat = groups.flatMap((group) => group.matches.map((match) => ({ windowId: group.target.windowId, match })));
   const current = selected >= 0 && selected < flat.length ? selected : -1;
+  const shown = useGrowingLimit(flat.length, groups, ROWS_PER_FRAME);
 
   useEffect(() => setSelected(-1), [options]);
   useEffect(() => {
@@ -59,9 +64,11 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
     }
   };
 
-  let index = 0;
+  // Where each group's matches start in the flat list.
+  let counted = 0;
+  const starts = groups.map((group) => (counted += group.matches.length) - group.matches.length);
   return (
-    <section className="sidebar-search" onKeyDown={onKeyDown}>
+    <section className="sidebar-search" onKeyDown={onKeyDown} data-answered={answered ?? undefined}>
       <div className="search-field">
         <input
           ref={inputRef}
@@ -95,15 +102,16 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
       {query !== "" && message === null && (
         <div className="search-results" ref={listRef}>
           {groups.length === 0 && <div className="search-none">No matches</div>}
-          {groups.map((group) => (
+          {groups.map((group, g) => g > 0 && starts[g] >= shown ? null : (
             <div className="search-group" key={group.target.windowId}>
               <div className="search-group-title">
                 {group.target.agentState && <AgentBadge state={group.target.agentState} />}
                 <span className="search-group-name">{group.target.name}</span>
                 {group.more > 0 && <span className="search-more">+{group.more} more</span>}
               </div>
-              {group.matches.map((match) => {
-                const at = index++;
+              {group.matches.map((match, i) => {
+                const at = starts[g] + i;
+                if (at >= shown) return null;
                 return (
                   <div
                     key={`${match.line}:${match.fromEnd}`}
