@@ -36,17 +36,23 @@ const ctrlShift = (key) =>
 async function search(text) {
   const field = await app.driver.findElement(By.css(".search-input"));
   await field.click();
-  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, text);
+  // Typing replaces the selected old query.
+  await app.driver.executeScript("arguments[0].select()", field);
+  await field.sendKeys(text);
 }
 
-/** The groups shown: each window's name and its matches' text. */
+/** The groups shown: each window's name and its matches' rows (the marked text in brackets). */
 function results() {
   return app.driver.executeScript(`
     return [...document.querySelectorAll(".search-group")].map((g) => ({
       name: g.querySelector(".search-group-name").textContent,
-      matches: [...g.querySelectorAll(".search-match")].map((m) => m.querySelector("mark").textContent),
+      matches: [...g.querySelectorAll(".search-match")].map((m) =>
+        [...m.childNodes].map((n) => (n.nodeName === "MARK" ? "[" + n.textContent + "]" : n.textContent)).join("")),
     }));`);
 }
+
+/** The terminal windows (file viewers share their frame's class). */
+const terminalsOnly = () => app.driver.findElements(By.css(".terminal-window:not(.file-window)"));
 
 async function waitForResults(check, what) {
   let last;
@@ -89,11 +95,14 @@ before(async () => {
   await ctrlShift(Key.ENTER);
   [, second] = await terminalCount(app.driver, 2);
   await waitForScreen(app.driver, second, PROMPT, "the second prompt");
-  // The typed lines hold no marker: the shell makes it, so only the output matches.
-  await typeInto(app.driver, first, "echo FIRST-MARK-$((6*7)) one; echo FIRST-MARK-$((6*7)) two", Key.ENTER);
-  await waitForScreen(app.driver, first, /FIRST-MARK-42 two/, "the first marker");
+  // The typed lines hold no marker: the shell makes it, so only the output matches. Each is
+  // typed into the active window (the others hold their output back until shown).
   await typeInto(app.driver, second, "echo SECOND-MARK-$((6*7))", Key.ENTER);
   await waitForScreen(app.driver, second, /SECOND-MARK-42/, "the second marker");
+  await ctrlShift("[");
+  await waitForScene(app.driver, (scene) => scene.windows[0].active, "the first window active");
+  await typeInto(app.driver, first, "echo FIRST-MARK-$((6*7)) one; echo FIRST-MARK-$((6*7)) two", Key.ENTER);
+  await waitForScreen(app.driver, first, /FIRST-MARK-42 two/, "the first marker");
 });
 
 after(async () => {
@@ -108,8 +117,8 @@ test("the field finds each terminal's marker, grouped by window in window order"
     (groups) =>
       JSON.stringify(groups) ===
       JSON.stringify([
-        { name: names[0], matches: ["FIRST-MARK-42", "FIRST-MARK-42"] },
-        { name: names[1], matches: ["SECOND-MARK-42"] },
+        { name: names[0], matches: ["FIRST-[MARK-42] one", "FIRST-[MARK-42] two"] },
+        { name: names[1], matches: ["SECOND-[MARK-42]"] },
       ]),
     "both terminals' markers, case-insensitively",
   );
@@ -139,11 +148,12 @@ test("the keyboard: Ctrl+Shift+S takes the field, arrows and Enter open a match,
   await waitFor(async () => (await focusedTerminal()) === 1, 5000, "the second terminal focused");
   await ctrlShift("s");
   await waitFor(() => app.driver.executeScript(`return document.activeElement?.classList.contains("search-input")`), 5000, "the field focused");
-  await app.driver.actions().sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, "mark-42").perform();
+  // The shortcut selects what the field held: typing replaces it.
+  await app.driver.actions().sendKeys("mark-42").perform();
   await waitForResults((groups) => groups.length === 2, "both terminals");
   await app.driver.actions().sendKeys(Key.ARROW_DOWN, Key.ARROW_DOWN, Key.ENTER).perform();
   await waitForScene(app.driver, (scene) => scene.windows[0].active, "the first window opened from the keyboard");
-  await waitFor(() => primarySelection() === "FIRST-MARK-42", 10000, "its second match selected");
+  await waitFor(() => primarySelection() === "MARK-42", 10000, "its second match selected");
 
   await ctrlShift("s");
   await waitFor(() => app.driver.executeScript(`return document.activeElement?.classList.contains("search-input")`), 5000, "the field focused again");
@@ -184,15 +194,16 @@ test("a file viewer's text is searched, and a click scrolls to the line and mark
 test("a closed window's results disappear", async () => {
   await search("mark-42");
   await waitForResults((groups) => groups.length === 2, "both terminals");
-  const wins = await app.driver.findElements(By.css(".terminal-window"));
+  const wins = await terminalsOnly();
   await (await wins[1].findElement(By.css(".close-btn"))).click();
-  await terminalCount(app.driver, 1);
+  await waitFor(async () => (await terminalsOnly()).length === 1, 10000, "one terminal left");
   const groups = await waitForResults((groups) => groups.length === 1, "only the first terminal's group");
-  assert.deepEqual(groups[0].matches, ["FIRST-MARK-42", "FIRST-MARK-42"]);
+  assert.deepEqual(groups[0].matches, ["FIRST-[MARK-42] one", "FIRST-[MARK-42] two"]);
 });
 
 test("a runaway expression is stopped with a message, and the next search works", async () => {
-  const [win] = await terminalCount(app.driver, 1);
+  const [win] = await terminalsOnly();
+  await app.driver.executeScript(`document.querySelector(".session-row").click();`);
   // Long lines of "a" that do not end in one: (a+)+$ backtracks through every split of them.
   await typeInto(app.driver, win, "for i in 1 2 3; do printf '%040d!\\n' 0 | tr 0 a; done", Key.ENTER);
   await waitForScreen(app.driver, win, /a{40}!/, "the lines of a");

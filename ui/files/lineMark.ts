@@ -34,13 +34,23 @@ function lineRange(block: HTMLElement, line: number): Range | null {
 
 /**
  * Scrolls `body` (the viewer's scrolling box) so that the line is in its middle and marks it.
- * False when the text does not hold that line yet (it is still being added) or at all.
+ * False when the line has no place on the page yet: its text is still being added, or its part
+ * of the text was out of view and is only now being laid out.
  */
 export function markLine(body: HTMLElement, line: number): boolean {
   const block = body.querySelector("pre");
   const range = block ? lineRange(block, line) : null;
-  const rects = range ? Array.from(range.getClientRects()) : [];
-  if (rects.length === 0) return false;
+  if (!range) return false;
+  const all = Array.from(range.getClientRects());
+  // A line starting a part of the text has its start at the end of the part before, an empty box there.
+  const rects = all.some((r) => r.width > 0) ? all.filter((r) => r.width > 0) : all;
+  if (rects.length === 0) {
+    // A part of the text out of view is not laid out, so it has no boxes yet: brought into
+    // view, it has them by the next try.
+    const part = range.endContainer.parentElement?.closest<HTMLElement>(".file-chunk");
+    if (part) body.scrollTop = part.offsetTop;
+    return false;
+  }
   const box = body.getBoundingClientRect();
   // The canvas may be zoomed: screen pixels over the box's own.
   const scale = body.offsetHeight > 0 ? box.height / body.offsetHeight : 1;
