@@ -13,11 +13,11 @@ const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
 const ms = (value) => `${value.toFixed(0)} ms`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-/** Terminal n's output: numbered lines of ordinary text, one rare marker in the middle. */
+/** Terminal n's output: numbered lines of ordinary text, one rare marker among the last 2000 (those searched). */
 function writeOutput(dir, n) {
   const lines = [];
   for (let i = 0; i < LINES; i++) {
-    lines.push(i === LINES / 2 ? `RARE-MARKER-${n} found here` : `t${n} line ${i}: compiling module ${i % 97} of the project, warnings ${i % 13}`);
+    lines.push(i === LINES - 1000 ? `RARE-MARKER-${n} found here` : `t${n} line ${i}: compiling module ${i % 97} of the project, warnings ${i % 13}`);
   }
   const file = path.join(dir, `out-${n}.txt`);
   writeFileSync(file, lines.join("\n") + "\n");
