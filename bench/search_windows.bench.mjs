@@ -46,11 +46,11 @@ function typeQuery(driver, query, regex) {
      const frame = () => { note(); if (running) requestAnimationFrame(frame); };
      setTimeout(tick, 0);
      requestAnimationFrame(frame);
-     const delays = [];
+     const delays = [], tooks = [];
      const typeNext = (length) => {
        if (length > query.length) {
          running = false;
-         return done({ delays, longest, outputArrived: screen() !== screenBefore, groups: panel.querySelectorAll(".search-group").length, message: panel.querySelector(".search-message")?.textContent ?? null });
+         return done({ delays, tooks, longest, outputArrived: screen() !== screenBefore, groups: panel.querySelectorAll(".search-group").length, message: panel.querySelector(".search-message")?.textContent ?? null });
        }
        const text = query.slice(0, length);
        const start = performance.now();
@@ -59,7 +59,11 @@ function typeQuery(driver, query, regex) {
        const check = () => {
          if (panel.dataset.answered === text) {
            delays.push(performance.now() - start);
+           tooks.push(Number(panel.dataset.took ?? 0));
            setTimeout(() => typeNext(length + 1), 30);
+         } else if (performance.now() - start > 10000) {
+           running = false;
+           done({ error: "no answer for " + JSON.stringify(text) + " in 10 s; the panel answers " + JSON.stringify(panel.dataset.answered) + ", says " + JSON.stringify(panel.querySelector(".search-message")?.textContent ?? null) });
          } else setTimeout(check, 0);
        };
        check();
@@ -99,7 +103,8 @@ try {
   const wins = await terminalCount(driver, TERMINALS);
   for (const [n, win] of wins.entries()) {
     await waitForScreen(driver, win, PROMPT, `prompt ${n}`, 30000);
-    await typeInto(driver, win, `cat ${files[n]}`, Key.ENTER);
+    // The first one also prints the lines a runaway expression is tried on.
+    await typeInto(driver, win, n === 0 ? `cat ${files[n]}; sh ${path.join(dir, "runaway.sh")}` : `cat ${files[n]}`, Key.ENTER);
   }
   // Every terminal's output is in: the rare markers are all found.
   const all = await waitFor(async () => {
@@ -112,6 +117,20 @@ try {
   await driver.executeScript(`[...document.querySelectorAll(".session-row")].at(-1).click();`);
   await typeInto(driver, active, "while :; do echo tick $RANDOM; sleep 0.01; done", Key.ENTER);
 
+  // The page with the output arriving and no search: what the stalls below compare with.
+  await clearQuery(driver);
+  const baseline = await driver.executeAsyncScript(
+    `const done = arguments[0];
+     let last = performance.now(), longest = 0, running = true;
+     const note = () => { const now = performance.now(); longest = Math.max(longest, now - last); last = now; };
+     const tick = () => { note(); if (running) setTimeout(tick, 0); };
+     const frame = () => { note(); if (running) requestAnimationFrame(frame); };
+     setTimeout(tick, 0);
+     requestAnimationFrame(frame);
+     setTimeout(() => { running = false; done(longest); }, 3000);`,
+  );
+  console.log(`no search, output arriving in the active terminal: longest page stall over 3 s ${ms(baseline)}`);
+
   const cases = [
     ["plain text, few matches: RARE-MARKER-42", "RARE-MARKER-42", false],
     ["plain text, every line matches: compiling module", "compiling module", false],
@@ -121,19 +140,20 @@ try {
     const runs = [];
     for (let run = 0; run < RUNS; run++) {
       await clearQuery(driver);
-      runs.push(await typeQuery(driver, query, regex));
+      const result = await typeQuery(driver, query, regex);
+      if (result.error) throw new Error(result.error);
+      runs.push(result);
     }
     const delays = runs.flatMap((r) => r.delays);
     console.log(
-      `${name}: keystroke to results median ${ms(median(delays))}, worst ${ms(Math.max(...delays))} (goal <= 50 ms); ` +
+      `${name}: keystroke to results median ${ms(median(delays))}, worst ${ms(Math.max(...delays))} (goal <= 50 ms), ` +
+        `of which matching in the worker median ${ms(median(runs.flatMap((r) => r.tooks)))}, worst ${ms(Math.max(...runs.flatMap((r) => r.tooks)))}; ` +
         `longest page stall ${ms(Math.max(...runs.map((r) => r.longest)))} (goal <= 50 ms); ` +
         `output kept arriving in the active terminal: ${runs.every((r) => r.outputArrived) ? "yes" : "no"}  [${RUNS} runs of ${query.length} keystrokes]`,
     );
   }
 
-  // A runaway expression on long lines of "a": the time until the message shows.
-  await typeInto(driver, active, Key.chord(Key.CONTROL, "c"), `clear; sh ${path.join(dir, "runaway.sh")}`, Key.ENTER);
-  await waitForScreen(driver, active, /a{40}!/, "the lines of a");
+  // A runaway expression on long lines of "a" (printed by the first terminal): the time until the message shows.
   const stops = [];
   const stalls = [];
   for (let run = 0; run < RUNS; run++) {

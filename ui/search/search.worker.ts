@@ -31,7 +31,9 @@ self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
       }
       index.prepare(sources);
       reply({ type: "started", request });
-      reply({ type: "results", request, results: index.search(sources, compiled.pattern) });
+      const start = performance.now();
+      const results = index.search(sources, compiled.pattern);
+      reply({ type: "results", request, results, took: performance.now() - start });
       break;
     }
   }

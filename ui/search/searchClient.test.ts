@@ -87,8 +87,8 @@ describe("search client", () => {
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [{ matches: [], total: 0 }] });
-    expect(await answer).toEqual({ results: [{ matches: [], total: 0 }] });
+    workers[0].reply({ type: "results", request: search.request, results: [{ matches: [], total: 0 }], took: 3 });
+    expect(await answer).toEqual({ results: [{ matches: [], total: 0 }], took: 3 });
   });
 
   it("runs one search at a time; a newer one replaces one still waiting, which answers null", async () => {
@@ -99,8 +99,8 @@ describe("search client", () => {
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a"]);
     expect(await settled(second)).toBeNull();
     const [running] = workers[0].searches();
-    workers[0].reply({ type: "results", request: running.request, results: [] });
-    expect(await first).toEqual({ results: [] });
+    workers[0].reply({ type: "results", request: running.request, results: [], took: 1 });
+    expect(await first).toEqual({ results: [], took: 1 });
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a", "abc"]);
     expect(await settled(third)).toBe("pending");
   });
@@ -118,7 +118,7 @@ describe("search client", () => {
     expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
     expect(workers[0].terminated).toBe(true);
     // A late answer of the ended worker changes nothing.
-    workers[0].reply({ type: "results", request: search.request, results: [] });
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
 
     void client.search(sources, options);
     expect(workers).toHaveLength(2);
@@ -134,7 +134,7 @@ describe("search client", () => {
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [] });
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
     await answer;
     expect(timers.size).toBe(0);
     expect(workers[0].terminated).toBe(false);

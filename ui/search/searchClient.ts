@@ -16,7 +16,8 @@ export const STOPPED_MESSAGE = `The search took longer than ${SEARCH_BUDGET_MS} 
 
 export const UNAVAILABLE_MESSAGE = "The search is not available: its worker could not be started.";
 
-export type SearchOutcome = { results: WindowMatches[] } | { stopped: string };
+/** `took`: how long the worker matched, in milliseconds. */
+export type SearchOutcome = { results: WindowMatches[]; took?: number } | { stopped: string };
 
 /** The parts of a Worker the client uses. */
 export interface WorkerLike {
@@ -84,7 +85,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
         stopWorker();
         finish({ stopped: STOPPED_MESSAGE });
       }, SEARCH_BUDGET_MS);
-    } else if (message.type === "results") finish({ results: message.results });
+    } else if (message.type === "results") finish({ results: message.results, took: message.took });
     else finish({ stopped: message.error });
   };
 

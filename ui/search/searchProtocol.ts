@@ -13,5 +13,6 @@ export type ToSearchWorker =
 export type FromSearchWorker =
   /** The matching itself has begun: the time budget runs from here. */
   | { type: "started"; request: number }
-  | { type: "results"; request: number; results: WindowMatches[] }
+  /** `took`: the matching's time in milliseconds. */
+  | { type: "results"; request: number; results: WindowMatches[]; took: number }
   | { type: "failed"; request: number; error: string };

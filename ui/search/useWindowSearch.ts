@@ -14,6 +14,8 @@ export interface WindowSearch {
   message: string | null;
   /** The query these results answer: the newest one asked, once it is answered. */
   answered: string | null;
+  /** How long the worker took to match it, in milliseconds. */
+  took: number | null;
 }
 
 /**
@@ -27,7 +29,7 @@ export function useWindowSearch(
   client: SearchClient = pageSearch,
 ): WindowSearch {
   const compiled = useMemo(() => compileQuery(options), [options]);
-  const [answer, setAnswer] = useState<WindowSearch>({ groups: [], message: null, answered: null });
+  const [answer, setAnswer] = useState<WindowSearch>({ groups: [], message: null, answered: null, took: null });
   const [outputTick, setOutputTick] = useState(0);
   // A query whose search was stopped is not asked again on new output, only when it changes.
   const stoppedFor = useRef<QueryOptions | null>(null);
@@ -53,8 +55,8 @@ export function useWindowSearch(
   }, [active]);
 
   useEffect(() => {
-    if (!compiled) return setAnswer({ groups: [], message: null, answered: null });
-    if (compiled.error !== undefined) return setAnswer({ groups: [], message: compiled.error, answered: options.query });
+    if (!compiled) return setAnswer({ groups: [], message: null, answered: null, took: null });
+    if (compiled.error !== undefined) return setAnswer({ groups: [], message: compiled.error, answered: options.query, took: null });
     if (stoppedFor.current === options) return;
     let current = true;
     const asked = latestTargets.current;
@@ -63,8 +65,8 @@ export function useWindowSearch(
       if ("stopped" in outcome) stoppedFor.current = options;
       setAnswer(
         "stopped" in outcome
-          ? { groups: [], message: outcome.stopped, answered: options.query }
-          : { groups: groupResults(asked, outcome.results), message: null, answered: options.query },
+          ? { groups: [], message: outcome.stopped, answered: options.query, took: null }
+          : { groups: groupResults(asked, outcome.results), message: null, answered: options.query, took: outcome.took ?? null },
       );
     });
     return () => {

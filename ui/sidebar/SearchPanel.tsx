@@ -11,7 +11,7 @@ import { useWindowSearch } from "../search/useWindowSearch";
 import { useGrowingLimit } from "./useGrowingLimit";
 
 /** Result rows added to the page per display frame. */
-const ROWS_PER_FRAME = 250;
+const ROWS_PER_FRAME = 60;
 
 interface SearchPanelProps {
   targets: readonly SearchTarget[];
@@ -31,7 +31,7 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
   const [caseSensitive, setCaseSensitive] = useState(false);
   const [regex, setRegex] = useState(false);
   const options = useMemo<QueryOptions>(() => ({ query, caseSensitive, regex }), [query, caseSensitive, regex]);
-  const { groups, message, answered } = useWindowSearch(targets, options, client);
+  const { groups, message, answered, took } = useWindowSearch(targets, options, client);
   const [selected, setSelected] = useState(-1);
   const listRef = useRef<HTMLDivElement>(null);
 
@@ -68,7 +68,9 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
   let counted = 0;
   const starts = groups.map((group) => (counted += group.matches.length) - group.matches.length);
   return (
-    <section className="sidebar-search" onKeyDown={onKeyDown} data-answered={answered ?? undefined}>
+    <section className="sidebar-search" onKeyDown={onKeyDown} data-answered={answered ?? undefined}
+      data-took={took === null ? undefined : took.toFixed(1)}
+    >
       <div className="search-field">
         <input
           ref={inputRef}
