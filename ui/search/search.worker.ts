@@ -6,6 +6,8 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const index = new SearchIndex();
 const reply = (message: FromSearchWorker) => self.postMessage(message);
+/** Progress is told at most this often: enough for the page's budget, few messages. */
+const PROGRESS_EVERY_MS = 20;
 
 self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
   const message = event.data;
@@ -32,7 +34,13 @@ self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
       index.prepare(sources);
       reply({ type: "started", request });
       const start = performance.now();
-      const results = index.search(sources, compiled.pattern);
+      let told = start;
+      const results = index.search(sources, compiled.pattern, () => {
+        const now = performance.now();
+        if (now - told < PROGRESS_EVERY_MS) return;
+        told = now;
+        reply({ type: "progress", request });
+      });
       reply({ type: "results", request, results, took: performance.now() - start });
       break;
     }

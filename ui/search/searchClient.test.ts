@@ -129,6 +129,21 @@ describe("search client", () => {
     ]);
   });
 
+  it("a search that keeps finishing windows' texts is given a new budget each time", async () => {
+    const { client, workers, runTimers, timers } = setup();
+    const answer = client.search(sources, options);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "progress", request: search.request });
+    // One budget runs at a time: the latest.
+    expect(timers.size).toBe(1);
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 250 });
+    runTimers(SEARCH_BUDGET_MS);
+    expect(await answer).toEqual({ results: [], took: 250 });
+    expect(workers[0].terminated).toBe(false);
+  });
+
   it("a search answered in time leaves no timer to end the worker", async () => {
     const { client, workers, timers } = setup();
     const answer = client.search(sources, options);

@@ -5,14 +5,17 @@ import type { QueryOptions, WindowMatches } from "./matchLines";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
 
-/** How long the matching may run before the worker is ended: a runaway expression never stops. */
+/**
+ * How long the matching may go without finishing a window's text before the worker is ended: a
+ * runaway expression never stops, while a large search that keeps moving runs on.
+ */
 export const SEARCH_BUDGET_MS = 100;
 /** Output is sent to the worker this often, in one message, rather than per chunk. */
 const FEED_DELAY_MS = 50;
 /** A batch this large is sent at once, so that a flood waits in the worker, not here. */
 const FEED_BATCH_CHARS = 1 << 20;
 
-export const STOPPED_MESSAGE = `The search took longer than ${SEARCH_BUDGET_MS} ms and was stopped; try a simpler expression.`;
+export const STOPPED_MESSAGE = `The search was stuck for over ${SEARCH_BUDGET_MS} ms in one window's text and was stopped; try a simpler expression.`;
 
 export const UNAVAILABLE_MESSAGE = "The search is not available: its worker could not be started.";
 
@@ -80,7 +83,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
 
   const onMessage = (message: FromSearchWorker) => {
     if (!running || message.request !== running.request) return;
-    if (message.type === "started") {
+    if (message.type === "started" || message.type === "progress") {
+      if (running.budget !== null) clearTimer(running.budget);
       running.budget = setTimer(() => {
         stopWorker();
         finish({ stopped: STOPPED_MESSAGE });

@@ -45,15 +45,24 @@ export class SearchIndex {
     for (const source of sources) if (source.kind === "output") this.output.all(source.key);
   }
 
-  /** Matches per source, in the order given; a source with nothing held has none. */
-  search(sources: readonly SearchSource[], pattern: RegExp): WindowMatches[] {
+  /**
+   * Matches per source, in the order given; a source with nothing held has none. `searched`
+   * is called after each source.
+   */
+  search(sources: readonly SearchSource[], pattern: RegExp, searched: () => void = () => {}): WindowMatches[] {
     return sources.map((source) => {
-      if (source.kind === "file") return matchLines(this.files.get(source.key) ?? [], 0, pattern);
-      const held = this.output.all(source.key);
-      if (!held) return { matches: [], total: 0 };
-      // The unfinished last line (a prompt, a progress line) is on the screen too.
-      const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
-      return matchLines(lines, held.first, pattern);
+      const found = this.searchOne(source, pattern);
+      searched();
+      return found;
     });
+  }
+
+  private searchOne(source: SearchSource, pattern: RegExp): WindowMatches {
+    if (source.kind === "file") return matchLines(this.files.get(source.key) ?? [], 0, pattern);
+    const held = this.output.all(source.key);
+    if (!held) return { matches: [], total: 0 };
+    // The unfinished last line (a prompt, a progress line) is on the screen too.
+    const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
+    return matchLines(lines, held.first, pattern);
   }
 }

@@ -13,6 +13,8 @@ export type ToSearchWorker =
 export type FromSearchWorker =
   /** The matching itself has begun: the time budget runs from here. */
   | { type: "started"; request: number }
+  /** The matching goes on: it finished another window's text. The budget starts again. */
+  | { type: "progress"; request: number }
   /** `took`: the matching's time in milliseconds. */
   | { type: "results"; request: number; results: WindowMatches[]; took: number }
   | { type: "failed"; request: number; error: string };

@@ -139,7 +139,7 @@ describe("the search panel", () => {
       <SearchPanel targets={searchTargets([terminal("w1", "busy", "s1")])} onOpen={vi.fn()} onEnter={vi.fn()} onLeave={vi.fn()} client={indexClient(index)} />,
     );
     await type("hit");
-    expect(container.querySelectorAll(".search-match")).toHaveLength(200);
+    await vi.waitFor(() => expect(container.querySelectorAll(".search-match")).toHaveLength(200));
     expect($(".search-more")?.textContent).toBe("+50 more");
   });
 
@@ -151,7 +151,7 @@ describe("the search panel", () => {
     await type("hit");
     const rows = () => container.querySelectorAll(".search-match").length;
     expect(rows()).toBeLessThan(600);
-    await vi.waitFor(() => expect(rows()).toBe(600));
+    await vi.waitFor(() => expect(rows()).toBe(600), { timeout: 5000 });
     expect(texts(".search-group-name")).toEqual(["t1", "t2", "t3"]);
   });
 

@@ -155,6 +155,16 @@ export class OutputLog {
     return { lines: record.lines.slice(start), tail: record.tail, first: record.dropped + start };
   }
 
+  /**
+   * What the log holds for the session as text to convert again, converting nothing now: its
+   * lines and tail, then the chunks not yet turned into lines.
+   */
+  held(sessionId: string): string[] {
+    const record = this.records.get(sessionId);
+    const parts = record ? [record.lines.slice(-LOG_LINE_CAP).map((line) => line + "\n").join("") + record.tail] : [];
+    return parts.concat(this.unread.get(sessionId)?.chunks ?? []);
+  }
+
   /** Sessions with anything held. */
   sessions(): string[] {
     return [...new Set([...this.records.keys(), ...this.unread.keys()])];

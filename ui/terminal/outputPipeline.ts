@@ -223,12 +223,12 @@ export function observeForgotten(observer: (sessionId: string) => void): () => v
   return () => forgetObservers.delete(observer);
 }
 
-/** Every session's logged text, its complete lines and unfinished tail, as [session id, text] pairs. */
+/**
+ * Every session's logged output as [session id, text] pairs in order: the lines and tail, then
+ * output not yet made into lines. Nothing is converted here, on the page's thread.
+ */
 export function loggedOutput(): [string, string][] {
-  return outputLog.sessions().flatMap((sessionId): [string, string][] => {
-    const held = outputLog.all(sessionId);
-    return held ? [[sessionId, held.lines.map((line) => line + "\n").join("") + held.tail]] : [];
-  });
+  return outputLog.sessions().flatMap((sessionId) => outputLog.held(sessionId).map((text): [string, string] => [sessionId, text]));
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
