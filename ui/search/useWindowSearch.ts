@@ -35,6 +35,9 @@ export function useWindowSearch(
   const stoppedFor = useRef<QueryOptions | null>(null);
   const latestTargets = useRef(targets);
   latestTargets.current = targets;
+  const latestOptions = useRef(options);
+  latestOptions.current = options;
+  const mounted = useRef(true);
   // Only the windows' sources matter for asking again; names and badges come from `targets`.
   const sourcesKey = targets.map((t) => `${t.windowId}:${t.source.key}`).join("\n");
   const active = compiled?.pattern !== undefined;
@@ -58,10 +61,11 @@ export function useWindowSearch(
     if (!compiled) return setAnswer({ groups: [], message: null, answered: null, took: null });
     if (compiled.error !== undefined) return setAnswer({ groups: [], message: compiled.error, answered: options.query, took: null });
     if (stoppedFor.current === options) return;
-    let current = true;
     const asked = latestTargets.current;
+    // An answer shows while it answers the query in the field, also when new output has asked
+    // again meanwhile: under steady output an answer would otherwise never show.
     client.search(asked.map((t) => t.source), options).then((outcome) => {
-      if (!current || outcome === null) return;
+      if (!mounted.current || latestOptions.current !== options || outcome === null) return;
       if ("stopped" in outcome) stoppedFor.current = options;
       setAnswer(
         "stopped" in outcome
@@ -69,10 +73,13 @@ export function useWindowSearch(
           : { groups: groupResults(asked, outcome.results), message: null, answered: options.query, took: outcome.took ?? null },
       );
     });
-    return () => {
-      current = false;
-    };
   }, [compiled, options, sourcesKey, outputTick, client]);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
 
   // Kept while nothing shown changes, so that the list is not laid out again on every render.
   const shownKey = targets.map((t) => `${t.windowId}:${t.source.key}:${t.name}:${t.agentState}`).join("\n");
