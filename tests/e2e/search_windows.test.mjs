@@ -184,7 +184,8 @@ test("a file viewer's text is searched, and a click scrolls to the line and mark
           offset += node.length;
         }
         const line = range.getBoundingClientRect(), band = mark.getBoundingClientRect(), box = body.getBoundingClientRect();
-        return { onLine: line.top >= band.top - 1 && line.bottom <= band.bottom + 1, visible: line.top >= box.top && line.bottom <= box.bottom };`),
+        const found = { onLine: line.top >= band.top - 1 && line.bottom <= band.bottom + 1, visible: line.top >= box.top && line.bottom <= box.bottom };
+        return found.onLine && found.visible ? found : null;`),
     10000,
     "the marked line",
   );

@@ -51,19 +51,42 @@ export function markLine(body: HTMLElement, line: number): boolean {
     if (part) body.scrollTop = part.offsetTop;
     return false;
   }
-  const box = body.getBoundingClientRect();
+  // The band goes in the line's part of the text, so that it moves with it when the parts
+  // before are laid out at their real heights.
+  const part = range.endContainer.parentElement?.closest<HTMLElement>(".file-chunk");
+  if (!part) return false;
+  const box = part.getBoundingClientRect();
   // The canvas may be zoomed: screen pixels over the box's own.
-  const scale = body.offsetHeight > 0 ? box.height / body.offsetHeight : 1;
-  const top = (Math.min(...rects.map((r) => r.top)) - box.top) / scale + body.scrollTop;
-  const bottom = (Math.max(...rects.map((r) => r.bottom)) - box.top) / scale + body.scrollTop;
+  const scale = part.offsetHeight > 0 ? box.height / part.offsetHeight : 1;
+  const top = (Math.min(...rects.map((r) => r.top)) - box.top) / scale;
+  const bottom = (Math.max(...rects.map((r) => r.bottom)) - box.top) / scale;
   body.querySelector(`.${MARK_CLASS}`)?.remove();
   const mark = document.createElement("div");
   mark.className = MARK_CLASS;
   mark.style.top = `${top}px`;
   mark.style.height = `${Math.max(bottom - top, 1)}px`;
-  body.appendChild(mark);
-  body.scrollTop = Math.max(0, top - (body.clientHeight - (bottom - top)) / 2);
+  part.appendChild(mark);
+  centre(body, mark);
   return true;
+}
+
+/** Scrolls `body` so that `mark` is in its middle. */
+function centre(body: HTMLElement, mark: HTMLElement): void {
+  const box = body.getBoundingClientRect();
+  const scale = body.offsetHeight > 0 ? box.height / body.offsetHeight : 1;
+  const band = mark.getBoundingClientRect();
+  const offset = (band.top - box.top) / scale - (body.clientHeight - band.height / scale) / 2;
+  body.scrollTop = Math.max(0, body.scrollTop + offset);
+}
+
+/** Frames during which a marked line is kept in the middle while the text around it settles. */
+const SETTLE_FRAMES = 10;
+
+function keepCentred(body: HTMLElement, frames: number): void {
+  const mark = body.querySelector<HTMLElement>(`.${MARK_CLASS}`);
+  if (!mark || frames <= 0) return;
+  centre(body, mark);
+  requestAnimationFrame(() => keepCentred(body, frames - 1));
 }
 
 /** How long a mark waits for its line to be added to a long text. */
@@ -75,7 +98,9 @@ export function markLineWhenShown(body: () => HTMLElement | null, line: number):
   const deadline = performance.now() + MARK_WAIT_MS;
   const attempt = () => {
     const element = body();
-    if (!element || markLine(element, line) || performance.now() > deadline) return;
+    if (!element || performance.now() > deadline) return;
+    // Parts of the text laid out only now, above the line, may still move it.
+    if (markLine(element, line)) return void requestAnimationFrame(() => keepCentred(element, SETTLE_FRAMES));
     setTimeout(attempt, MARK_RETRY_MS);
   };
   attempt();
