@@ -32,6 +32,10 @@ import { canvasCentre, resetZoom } from "../canvas/view";
 import ZoomControl from "../canvas/ZoomControl";
 import { useVoice } from "../voice/useVoice";
 import VoiceControls from "../voice/VoiceControls";
+import SearchPanel from "../sidebar/SearchPanel";
+import { feedPageSearch } from "../search/pageSearch";
+import { revealInWindow, type FoundMatch } from "../search/revealTargets";
+import { searchTargets } from "../search/searchGroups";
 
 export default function App() {
   const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
@@ -40,6 +44,9 @@ export default function App() {
   const [sidebarOpen, setSidebarOpen] = useState(true);
   const [pickerVisible, setPickerVisible] = useState(true);
   const canvasRef = useRef<HTMLDivElement>(null);
+  const searchInputRef = useRef<HTMLInputElement>(null);
+  /** The window that had the focus when the search field took it. */
+  const focusBeforeSearch = useRef<string | null>(null);
   const sidebarOpenRef = useRef(sidebarOpen);
   sidebarOpenRef.current = sidebarOpen;
 
@@ -60,6 +67,7 @@ export default function App() {
     return () => void stop.then((unsubscribe) => unsubscribe()).catch(() => {});
   }, [workspace]);
   useEffect(() => tracker.start(), [tracker]);
+  useEffect(() => feedPageSearch(), []);
   useEffect(
     () => revealOpenedWindows(workspace, () => measureVisibleArea(canvasRef.current, sidebarOpenRef.current)),
     [workspace],
@@ -94,6 +102,22 @@ export default function App() {
     const next = nextNeedingWindow(windows, agents.states, activeId);
     if (next) showSession(next);
   };
+  const openSearchResult = (windowId: string, found: FoundMatch) => {
+    showSession(windowId);
+    revealInWindow(windowId, found);
+  };
+  const searchWindows = () => {
+    setSidebarOpen(true);
+    // Opened while the sidebar is hidden, the field is there only after the next render.
+    requestAnimationFrame(() => searchInputRef.current?.select());
+    searchInputRef.current?.focus();
+  };
+  const leaveSearch = () => {
+    searchInputRef.current?.blur();
+    const back = focusBeforeSearch.current;
+    if (back !== null && workspace.getState().windows.some((w) => w.id === back)) workspace.focusWindow(back);
+  };
+
   useShortcuts({
     fit,
     resetZoom: () => workspace.setView(resetZoom(workspace.getState().view)),
@@ -101,6 +125,7 @@ export default function App() {
     previousWindow: inView((area) => stepWindow(workspace, -1, area)),
     newTerminal: inView((area) => void spawnTerminalInView(workspace, area)),
     nextNeedsYou: showNextNeedsYou,
+    searchWindows,
     activeId: () => workspace.getState().activeId,
   });
 
@@ -119,6 +144,15 @@ export default function App() {
         onRenameSession={workspace.renameWindow}
         open={sidebarOpen}
         onToggle={toggleSidebar}
+        search={
+          <SearchPanel
+            targets={searchTargets(state.windows, agents.states)}
+            onOpen={openSearchResult}
+            onEnter={() => (focusBeforeSearch.current = workspace.getState().activeId)}
+            onLeave={leaveSearch}
+            inputRef={searchInputRef}
+          />
+        }
       />
       {pickerVisible && <ProjectPicker invoke={invoke} onOpenProject={workspace.setProjectPath} />}
       <TopBar

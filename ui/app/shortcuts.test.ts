@@ -27,6 +27,7 @@ describe("page shortcuts", () => {
     [chord("Enter", "Enter"), "newTerminal"],
     [chord("Enter", "NumpadEnter"), "newTerminal"],
     [chord("J", "KeyJ"), "nextNeedsYou"],
+    [chord("S", "KeyS"), "searchWindows"],
     // A layout that puts another letter on the physical C key: the code wins.
     [chord("J", "KeyC"), "copy"],
   ])("%o is %s", (event, shortcut) => {

@@ -10,7 +10,8 @@ export type Shortcut =
   | "nextWindow"
   | "previousWindow"
   | "newTerminal"
-  | "nextNeedsYou";
+  | "nextNeedsYou"
+  | "searchWindows";
 
 interface KeyChord {
   key: string;
@@ -34,6 +35,8 @@ const KEYS: readonly { shortcut: Shortcut; codes: string[]; keys: string[] }[] =
   { shortcut: "newTerminal", codes: ["Enter", "NumpadEnter"], keys: ["Enter"] },
   // The next window whose agent waits for the user.
   { shortcut: "nextNeedsYou", codes: ["KeyJ"], keys: ["j", "J"] },
+  // The search across every window, in the sidebar.
+  { shortcut: "searchWindows", codes: ["KeyS"], keys: ["s", "S"] },
 ];
 
 export function shortcutOf(event: KeyChord): Shortcut | null {

@@ -23,7 +23,7 @@ function Harness() {
 
 beforeEach(() => {
   (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-  actions = { fit: vi.fn(), resetZoom: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), nextNeedsYou: vi.fn(), activeId: () => "w1" };
+  actions = { fit: vi.fn(), resetZoom: vi.fn(), nextWindow: vi.fn(), previousWindow: vi.fn(), newTerminal: vi.fn(), nextNeedsYou: vi.fn(), searchWindows: vi.fn(), activeId: () => "w1" };
   Object.values(terminal).forEach((f) => f.mockReset());
   unregister = registerTerminalControls("w1", terminal);
   container = document.createElement("div");
@@ -62,6 +62,7 @@ describe("page shortcuts on the keyboard", () => {
     ["next window that needs you", chord("J", "KeyJ"), () => actions.nextNeedsYou],
     ["previous window", chord("{", "BracketLeft"), () => actions.previousWindow],
     ["new terminal", chord("Enter", "Enter"), () => actions.newTerminal],
+    ["search all windows", chord("S", "KeyS"), () => actions.searchWindows],
   ])("%s is taken before the terminal hears it", (_name, init, action) => {
     expect(press(".terminal-body", init)).toEqual({ heard: false, prevented: true });
     expect(action()).toHaveBeenCalledTimes(1);

@@ -17,6 +17,7 @@ export interface ShortcutActions {
   previousWindow: () => void;
   newTerminal: () => void;
   nextNeedsYou: () => void;
+  searchWindows: () => void;
   /** The active window's id, whose terminal copy, paste and find act on. */
   activeId: () => string | null;
 }

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useMemo, useState, type Ref } from "react";
 import type { FileKind } from "../workspace/types";
 import ChunkedText from "./ChunkedText";
 import type { FileContent } from "./loadFile";
@@ -12,6 +12,8 @@ interface FileBodyProps {
   /** The text is to be highlighted; `markup` is null until the highlighter has answered. */
   highlighted: boolean;
   markup: string[] | null;
+  /** The scrolling box, for showing one line of the text. */
+  bodyRef?: Ref<HTMLDivElement>;
 }
 
 /** A video from the media server; a read that fails (the file deleted or cut short) shows why. */
@@ -35,7 +37,7 @@ function ReadyContent({ content, kind, name, highlighted, markup }: FileBodyProp
 export default function FileBody(props: FileBodyProps) {
   const { status, error } = props.content;
   return (
-    <div className="file-body">
+    <div className="file-body" ref={props.bodyRef}>
       {status === "loading" && <div className="file-status">Loading…</div>}
       {status === "error" && <div className="file-status error">{error}</div>}
       {status === "ready" && props.content.notice && <div className="file-notice">{props.content.notice}</div>}

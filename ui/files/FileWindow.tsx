@@ -1,4 +1,5 @@
 // One file from the project as a read-only window on the canvas.
+import { useEffect, useRef } from "react";
 import type { FileRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
 import { FILE_MIN_SIZE } from "../canvas/windowGeometry";
@@ -6,6 +7,9 @@ import FileBody from "./FileBody";
 import { shouldHighlight } from "./highlightDecision";
 import { useFileContent } from "./useFileContent";
 import { useHighlight } from "./useHighlight";
+import { markLineWhenShown } from "./lineMark";
+import { pageSearch } from "../search/pageSearch";
+import { registerRevealTarget } from "../search/revealTargets";
 
 export type FileWindowProps = CanvasWindowProps<FileRecord>;
 
@@ -14,6 +18,16 @@ export default function FileWindow({ win, scale, active, onMove, onResize, onFoc
   const kind = content.kind ?? win.fileKind;
   const highlighted = shouldHighlight(content.status, kind, content.text);
   const markup = useHighlight(highlighted, content.text, win.path);
+  const bodyRef = useRef<HTMLDivElement>(null);
+  const searchable = content.status === "ready" && kind === "text";
+
+  // The search across windows covers the text while the window shows it.
+  useEffect(() => {
+    if (!searchable) return;
+    pageSearch.setFile(win.id, content.text);
+    return () => pageSearch.forgetFile(win.id);
+  }, [searchable, win.id, content.text]);
+  useEffect(() => registerRevealTarget(win.id, ({ line }) => markLineWhenShown(() => bodyRef.current, line)), [win.id]);
 
   return (
     <WindowFrame
@@ -32,7 +46,7 @@ export default function FileWindow({ win, scale, active, onMove, onResize, onFoc
       onFocus={onFocus}
       onClose={onClose}
     >
-      <FileBody content={content} kind={kind} name={win.name} highlighted={highlighted} markup={markup} />
+      <FileBody bodyRef={bodyRef} content={content} kind={kind} name={win.name} highlighted={highlighted} markup={markup} />
     </WindowFrame>
   );
 }

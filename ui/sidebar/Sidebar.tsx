@@ -1,4 +1,4 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent, type ReactNode } from "react";
 import type { Invoke } from "../workspace/types";
 import type { SubscribeFolderChanges } from "./folderChanges";
 import FileTree from "./FileTree";
@@ -22,6 +22,8 @@ interface SidebarProps {
   onRenameSession: (id: string, name: string) => void;
   open: boolean;
   onToggle: () => void;
+  /** The search across windows, shown above the sessions list. */
+  search?: ReactNode;
 }
 
 const storage = () => (typeof localStorage === "undefined" ? undefined : localStorage);
@@ -83,6 +85,7 @@ export default function Sidebar(props: SidebarProps) {
           onDrag={(risenBy) => setSessionsHeight(clampSessionsHeight(dragStart.current + risenBy, freeHeight()))}
           onDragEnd={() => setSessionsHeight((height) => (keepSessionsHeight(storage(), height), height))}
         />
+        {props.search}
         <SessionsList
           sessions={props.sessions}
           onFocus={props.onFocusSession}

@@ -33,6 +33,8 @@ import { correctZoomedPointer } from "./zoomedPointer";
 import { pressesEnter } from "./sessionExits";
 import { binaryInputAsText } from "./binaryInput";
 import { registerTerminalControls } from "./terminalControls";
+import { afterHeldOutput, selectMatchFromEnd } from "./selectMatch";
+import { registerRevealTarget } from "../search/revealTargets";
 import type { TerminalRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
 import { TERMINAL_MIN_SIZE } from "../canvas/windowGeometry";
@@ -119,7 +121,11 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         setFindRequest((n) => n + 1);
       },
     });
+    const unregisterReveal = registerRevealTarget(latest.current.win.id, ({ options, fromEnd }) =>
+      afterHeldOutput(term, () => selectMatchFromEnd(term, search, options, fromEnd)),
+    );
     return () => {
+      unregisterReveal();
       selectionSubscription.dispose();
       container?.removeEventListener("paste", refuseMiddlePaste, true);
       stopCorrectingPointer();

@@ -166,3 +166,23 @@ describe("OutputLog.position and since", () => {
     expect(new OutputLog().since("s", 0, 5)).toEqual({ lines: [], text: "" });
   });
 });
+
+describe("what a log holds, given again", () => {
+  it("makes the same lines in another log, converting nothing when read", () => {
+    const log = new OutputLog();
+    log.append("s", "one\r\ntwo\n");
+    log.recent("s");
+    log.append("s", "\x1b[31mthree\x1b[0m\npart");
+    const held = log.held("s");
+    // The converted lines and tail first, then the chunk still unread, as it came.
+    expect(held).toEqual(["one\ntwo\n", "\x1b[31mthree\x1b[0m\npart"]);
+    const copy = new OutputLog();
+    for (const text of held) copy.append("s", text);
+    expect(copy.all("s")).toEqual(log.all("s"));
+    expect(log.all("s")).toEqual({ lines: ["one", "two", "three"], tail: "part", first: 0 });
+  });
+
+  it("is empty for a session without output", () => {
+    expect(new OutputLog().held("none")).toEqual([]);
+  });
+});

@@ -41,9 +41,22 @@ interface Unread {
   size: number;
 }
 
+/** Every line a log holds, for reading them all at once. */
+export interface LogLines {
+  /** Complete lines, oldest first. */
+  lines: readonly string[];
+  /** The unfinished last line. */
+  tail: string;
+  /** How many complete lines came before `lines[0]`: the first line's position. */
+  first: number;
+}
+
 export class OutputLog {
   private readonly records = new Map<string, LogRecord>();
   private readonly unread = new Map<string, Unread>();
+
+  /** `convert` turns one raw chunk into text lines (LF-separated); by default printable ASCII. */
+  constructor(private readonly convert: (chunk: string) => string = toPlainText) {}
 
   /** Adds one raw output chunk; a chunk without visible text creates and changes nothing. */
   append(sessionId: string, chunk: string): void {
@@ -63,7 +76,7 @@ export class OutputLog {
     let breaks = 0;
     let index = unread.chunks.length;
     while (index > 0 && breaks <= LOG_LINE_CAP) {
-      const plain = toPlainText(unread.chunks[--index]);
+      const plain = this.convert(unread.chunks[--index]);
       texts.push(plain);
       for (let at = plain.indexOf("\n"); at !== -1; at = plain.indexOf("\n", at + 1)) breaks++;
     }
@@ -131,6 +144,30 @@ export class OutputLog {
     if (!record) return { lines: [], text: "" };
     const lines = record.lines.slice(-Math.min(LOG_LINE_CAP, Math.max(1, count)));
     return { lines, text: lines.join("\n") };
+  }
+
+  /** Every line held for the session, the unfinished tail too; null for a session without text. */
+  all(sessionId: string): LogLines | null {
+    this.catchUp(sessionId);
+    const record = this.records.get(sessionId);
+    if (!record) return null;
+    const start = Math.max(0, record.lines.length - LOG_LINE_CAP);
+    return { lines: record.lines.slice(start), tail: record.tail, first: record.dropped + start };
+  }
+
+  /**
+   * What the log holds for the session as text to convert again, converting nothing now: its
+   * lines and tail, then the chunks not yet turned into lines.
+   */
+  held(sessionId: string): string[] {
+    const record = this.records.get(sessionId);
+    const parts = record ? [record.lines.slice(-LOG_LINE_CAP).map((line) => line + "\n").join("") + record.tail] : [];
+    return parts.concat(this.unread.get(sessionId)?.chunks ?? []);
+  }
+
+  /** Sessions with anything held. */
+  sessions(): string[] {
+    return [...new Set([...this.records.keys(), ...this.unread.keys()])];
   }
 
   /** Drops everything held for the session: its lines, its tail and its unconverted chunks. */

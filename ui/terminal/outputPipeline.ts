@@ -75,6 +75,8 @@ const CLOSED_SESSIONS_KEPT = 1024;
 let roomWaiters: { sessionId: string; length: number; resolve: () => void }[] = [];
 /** Page code that watches every session's raw output as it arrives. */
 const outputObservers = new Set<(sessionId: string, data: string) => void>();
+/** Page code that keeps something per session and lets it go with the session's log. */
+const forgetObservers = new Set<(sessionId: string) => void>();
 let listenerRequested = false;
 let unsubscribe: (() => void) | null = null;
 
@@ -235,6 +237,21 @@ export function forgetSessionOutput(sessionId: string): void {
   closedSessions.delete(sessionId);
   closedSessions.add(sessionId);
   if (closedSessions.size > CLOSED_SESSIONS_KEPT) closedSessions.delete(closedSessions.values().next().value!);
+  for (const observe of forgetObservers) observe(sessionId);
+}
+
+/** Calls `observer` with each session whose output the page forgets; returns the removal. */
+export function observeForgotten(observer: (sessionId: string) => void): () => void {
+  forgetObservers.add(observer);
+  return () => forgetObservers.delete(observer);
+}
+
+/**
+ * Every session's logged output as [session id, text] pairs in order: the lines and tail, then
+ * output not yet made into lines. Nothing is converted here, on the page's thread.
+ */
+export function loggedOutput(): [string, string][] {
+  return outputLog.sessions().flatMap((sessionId) => outputLog.held(sessionId).map((text): [string, string] => [sessionId, text]));
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
@@ -283,6 +300,7 @@ export function resetOutputPipeline(): void {
   unsubscribe = null;
   roomWaiters = [];
   outputObservers.clear();
+  forgetObservers.clear();
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;

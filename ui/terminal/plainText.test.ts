@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { toPlainText } from "./plainText";
+import { toPlainText, toSearchText } from "./plainText";
 
 const ESC = "\x1b";
 const BEL = "\x07";
@@ -27,5 +27,16 @@ describe("toPlainText", () => {
   it("replaces every occurrence, not only the first", () => {
     const chunk = `${ESC}[1m1${ESC}[0m\r\n`.repeat(100);
     expect(toPlainText(chunk)).toBe("1\n".repeat(100));
+  });
+});
+
+describe("toSearchText", () => {
+  it.each([
+    ["escapes go as in the log's text", `a${ESC}[31mred${ESC}[0m\r\nnext${ESC}]0;title${BEL}`, "ared\nnext"],
+    ["non-ASCII text stays", "é ñ € 日本 🙂", "é ñ € 日本 🙂"],
+    ["a letter and its combining mark become the composed letter", "cafe\u0301", "caf\u00e9"],
+    ["controls and stray ESCs go, TAB stays", `a\x00\x08\t${ESC}b\x7f\x9bc`, "a\tbc"],
+  ])("%s", (_name, chunk, expected) => {
+    expect(toSearchText(chunk)).toBe(expected);
   });
 });

@@ -1,0 +1,101 @@
+import { describe, expect, it } from "vitest";
+import { compileQuery, matchLines, type QueryOptions } from "./matchLines";
+import { SearchIndex } from "./searchIndex";
+import { LOG_LINE_CAP } from "../terminal/outputLog";
+
+const plain = (query: string): QueryOptions => ({ query, caseSensitive: false, regex: false });
+const pattern = (options: QueryOptions) => compileQuery(options)!.pattern!;
+
+/** What a search over one session's raw output finds: each match as its line and matched text. */
+function found(output: string[], options: QueryOptions) {
+  const index = new SearchIndex();
+  for (const chunk of output) index.appendOutput("s", chunk);
+  const [result] = index.search([{ kind: "output", key: "s" }], pattern(options));
+  return result.matches.map((m) => [m.line, m.match]);
+}
+
+describe("search matching", () => {
+  it.each([
+    ["plain text, case-insensitive by default", ["Error: disk full\nno error here\n"], plain("ERROR"), [[0, "Error"], [1, "error"]]],
+    ["case-sensitive when asked", ["Error\nerror\n"], { query: "Error", caseSensitive: true, regex: false }, [[0, "Error"]]],
+    ["regex metacharacters are literal in plain text", ["a.b axb\n"], plain("a.b"), [[0, "a.b"]]],
+    ["a regular expression", ["exit 1\nexit 23\nexit\n"], { query: "exit \\d+", caseSensitive: false, regex: true }, [[0, "exit 1"], [1, "exit 23"]]],
+    ["every match in a line", ["ab ab ab\n"], plain("ab"), [[0, "ab"], [0, "ab"], [0, "ab"]]],
+    ["an expression matching empty text finds only real matches", ["xaay\n"], { query: "a*", caseSensitive: false, regex: true }, [[0, "aa"]]],
+    ["escapes and colours do not split a word", ["\x1b[31mfa\x1b[0mtal\r\n"], plain("fatal"), [[0, "fatal"]]],
+    ["a word split across two chunks", ["MARK", "ER_ONE\n"], plain("marker_one"), [[0, "MARKER_ONE"]]],
+    ["the unfinished last line (a prompt) is searched", ["done\n$ prompt-here"], plain("prompt"), [[1, "prompt"]]],
+    ["non-ASCII case folding", ["ÄRGER\n"], plain("ärger"), [[0, "ÄRGER"]]],
+    ["a combining mark matches the composed letter", ["cafe\u0301 open\n"], plain("café"), [[0, "café"]]],
+    ["a composed query matches decomposed output and vice versa", ["caf\u00e9\n"], plain("cafe\u0301"), [[0, "café"]]],
+    ["wide characters", ["ビルド失敗: 日本語テスト\n"], plain("日本語"), [[0, "日本語"]]],
+    ["characters beyond the basic plane", ["ok 🚀 launched\n"], plain("🚀 launched"), [[0, "🚀 launched"]]],
+    [
+      "a line the emulator wraps is one line: a match across the wrap is found",
+      [`${"x".repeat(117)}WRAPPED${"y".repeat(200)}\n`],
+      plain("wrapped"),
+      [[0, "WRAPPED"]],
+    ],
+  ])("%s", (_name, output, options, expected) => {
+    expect(found(output, options)).toEqual(expected);
+  });
+
+  it("across the start of a kept log: dropped lines are gone, the first kept one is found at its position", () => {
+    const total = LOG_LINE_CAP + 500;
+    const output = Array.from({ length: total }, (_, i) => `line ${i} marker\n`).join("");
+    const index = new SearchIndex();
+    index.appendOutput("s", output);
+    const [result] = index.search([{ kind: "output", key: "s" }], pattern(plain("line 500 marker")));
+    expect(result.matches.map((m) => m.line)).toEqual([500]);
+    const [gone] = index.search([{ kind: "output", key: "s" }], pattern(plain("line 499 marker")));
+    expect(gone.total).toBe(0);
+  });
+
+  it("keeps the newest matches up to the limit, counts the rest, and numbers them from the end", () => {
+    const lines = Array.from({ length: 10 }, (_, i) => `hit ${i}`);
+    const result = matchLines(lines, 100, pattern(plain("hit")), 3);
+    expect(result.total).toBe(10);
+    expect(result.matches.map((m) => [m.line, m.fromEnd])).toEqual([[107, 2], [108, 1], [109, 0]]);
+  });
+
+  it("shows a few words of context around a match, cut at word boundaries", () => {
+    const line = "the quick brown fox jumps over the lazy dog and keeps running across the wide green field NEEDLE then on and on through the trees until evening falls over the hills";
+    const [match] = matchLines([line], 0, pattern(plain("needle"))).matches;
+    expect(match.match).toBe("NEEDLE");
+    expect(match.before.startsWith("…")).toBe(true);
+    expect(match.before.endsWith("wide green field ")).toBe(true);
+    expect(match.after.startsWith(" then on")).toBe(true);
+    expect(match.after.endsWith("…")).toBe(true);
+    expect(`${match.before}${match.match}${match.after}`.length).toBeLessThan(line.length);
+  });
+
+  it.each([
+    ["an empty query compiles to nothing", plain(""), null],
+    ["a bad expression gives its error", { query: "(unclosed", caseSensitive: false, regex: true }, "error"],
+    ["the same text as plain text is fine", plain("(unclosed"), "pattern"],
+  ])("%s", (_name, options, outcome) => {
+    const compiled = compileQuery(options);
+    if (outcome === null) expect(compiled).toBeNull();
+    else if (outcome === "error") expect(compiled?.error).toMatch(/./);
+    else expect(compiled?.pattern).toBeInstanceOf(RegExp);
+  });
+
+  it("searches a file's text by its lines, CR LF or LF", () => {
+    const index = new SearchIndex();
+    index.setFile("w1", "alpha\r\nbeta\ngamma beta\n");
+    const [result] = index.search([{ kind: "file", key: "w1" }], pattern(plain("beta")));
+    expect(result.matches.map((m) => [m.line, m.before, m.match, m.after])).toEqual([
+      [1, "", "beta", ""],
+      [2, "gamma ", "beta", ""],
+    ]);
+    index.forgetFile("w1");
+    expect(index.search([{ kind: "file", key: "w1" }], pattern(plain("beta")))[0].total).toBe(0);
+  });
+
+  it("a forgotten session's output is no longer found", () => {
+    const index = new SearchIndex();
+    index.appendOutput("s", "secret\n");
+    index.forgetOutput("s");
+    expect(index.search([{ kind: "output", key: "s" }], pattern(plain("secret")))[0].total).toBe(0);
+  });
+});

@@ -1,0 +1,195 @@
+import { describe, expect, it, vi } from "vitest";
+import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
+
+const options = { query: "x", caseSensitive: false, regex: false };
+const sources = [{ kind: "output" as const, key: "s1" }];
+
+class FakeWorker implements WorkerLike {
+  posted: ToSearchWorker[] = [];
+  terminated = false;
+  onmessage: ((event: MessageEvent<FromSearchWorker>) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  postMessage(message: ToSearchWorker) {
+    this.posted.push(message);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+  reply(message: FromSearchWorker) {
+    this.onmessage?.({ data: message } as MessageEvent<FromSearchWorker>);
+  }
+  searches() {
+    return this.posted.filter((m) => m.type === "search") as Extract<ToSearchWorker, { type: "search" }>[];
+  }
+}
+
+/** A client on fake workers and a hand-run clock. */
+function setup(logged: [string, string][] = []) {
+  const workers: FakeWorker[] = [];
+  const timers = new Map<number, { action: () => void; ms: number }>();
+  let nextTimer = 1;
+  const client = createSearchClient({
+    startWorker: () => {
+      const worker = new FakeWorker();
+      workers.push(worker);
+      return worker;
+    },
+    loggedOutput: () => logged,
+    setTimer: (action, ms) => {
+      timers.set(nextTimer, { action, ms });
+      return nextTimer++;
+    },
+    clearTimer: (handle) => timers.delete(handle as number),
+  });
+  const runTimers = (ms: number) => {
+    for (const [handle, timer] of [...timers]) {
+      if (timer.ms > ms) continue;
+      timers.delete(handle);
+      timer.action();
+    }
+  };
+  return { client, workers, runTimers, timers };
+}
+
+const settled = async <T,>(promise: Promise<T>) => {
+  let value: T | "pending" = "pending";
+  promise.then((v) => (value = v));
+  await Promise.resolve();
+  await Promise.resolve();
+  return value;
+};
+
+describe("search client", () => {
+  it("starts its worker with the page's logs, then feeds later output in one batch", () => {
+    const { client, workers, runTimers } = setup([["s1", "old line\n"]]);
+    client.feedOutput("s1", "first");
+    expect(workers).toHaveLength(1);
+    expect(workers[0].posted).toEqual([{ type: "output", chunks: [["s1", "old line\n"]] }]);
+    client.feedOutput("s1", "a");
+    client.feedOutput("s2", "b");
+    expect(workers[0].posted).toHaveLength(1);
+    runTimers(1000);
+    expect(workers[0].posted[1]).toEqual({ type: "output", chunks: [["s1", "a"], ["s2", "b"]] });
+  });
+
+  it("sends waiting output before a search, so the search sees it", () => {
+    const { client, workers } = setup();
+    client.feedOutput("s1", "start");
+    client.feedOutput("s1", "late output");
+    void client.search(sources, options);
+    expect(workers[0].posted.map((m) => m.type)).toEqual(["output", "search"]);
+    expect(workers[0].posted[0]).toEqual({ type: "output", chunks: [["s1", "late output"]] });
+  });
+
+  it("answers with the worker's results", async () => {
+    const { client, workers } = setup();
+    const answer = client.search(sources, options);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "results", request: search.request, results: [{ matches: [], total: 0 }], took: 3 });
+    expect(await answer).toEqual({ results: [{ matches: [], total: 0 }], took: 3 });
+  });
+
+  it("runs one search at a time; a newer one replaces one still waiting, which answers null", async () => {
+    const { client, workers } = setup();
+    const first = client.search(sources, { ...options, query: "a" });
+    const second = client.search(sources, { ...options, query: "ab" });
+    const third = client.search(sources, { ...options, query: "abc" });
+    expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a"]);
+    expect(await settled(second)).toBeNull();
+    const [running] = workers[0].searches();
+    workers[0].reply({ type: "results", request: running.request, results: [], took: 1 });
+    expect(await first).toEqual({ results: [], took: 1 });
+    expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a", "abc"]);
+    expect(await settled(third)).toBe("pending");
+  });
+
+  it("stops a search that runs past its budget, and starts a new worker fed from the logs and files", async () => {
+    const { client, workers, runTimers, timers } = setup([["s1", "kept\n"]]);
+    client.setFile("w1", "file text");
+    const answer = client.search(sources, { query: "(a+)+$", caseSensitive: false, regex: true });
+    const [search] = workers[0].searches();
+    // The budget counts from the start of the matching, not from the request.
+    expect(timers.size).toBe(0);
+    workers[0].reply({ type: "started", request: search.request });
+    expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
+    runTimers(SEARCH_BUDGET_MS);
+    expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
+    expect(workers[0].terminated).toBe(true);
+    // A late answer of the ended worker changes nothing.
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+
+    void client.search(sources, options);
+    expect(workers).toHaveLength(2);
+    expect(workers[1].posted.slice(0, 3)).toEqual([
+      { type: "output", chunks: [["s1", "kept\n"]] },
+      { type: "file", windowId: "w1", text: "file text" },
+      expect.objectContaining({ type: "search" }),
+    ]);
+  });
+
+  it("a search that keeps finishing windows' texts is given a new budget each time", async () => {
+    const { client, workers, runTimers, timers } = setup();
+    const answer = client.search(sources, options);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "progress", request: search.request });
+    // One budget runs at a time: the latest.
+    expect(timers.size).toBe(1);
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 250 });
+    runTimers(SEARCH_BUDGET_MS);
+    expect(await answer).toEqual({ results: [], took: 250 });
+    expect(workers[0].terminated).toBe(false);
+  });
+
+  it("a search answered in time leaves no timer to end the worker", async () => {
+    const { client, workers, timers } = setup();
+    const answer = client.search(sources, options);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+    await answer;
+    expect(timers.size).toBe(0);
+    expect(workers[0].terminated).toBe(false);
+  });
+
+  it("a worker that fails answers the running search with a message and is replaced on next use", async () => {
+    const { client, workers } = setup();
+    const answer: Promise<SearchOutcome | null> = client.search(sources, options);
+    workers[0].onerror?.({ message: "boom", preventDefault() {} } as ErrorEvent);
+    expect(await answer).toEqual({ stopped: "The search failed: boom" });
+    void client.search(sources, options);
+    expect(workers).toHaveLength(2);
+  });
+
+  it("without a worker, output still flows and a search answers that it is not available", async () => {
+    const client = createSearchClient({
+      startWorker: () => {
+        throw new Error("no workers here");
+      },
+      loggedOutput: () => [],
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(() => client.feedOutput("s1", "x")).not.toThrow();
+    client.feedOutput("s1", "y");
+    expect(error).toHaveBeenCalledTimes(1);
+    expect(await client.search(sources, options)).toEqual({ stopped: UNAVAILABLE_MESSAGE });
+    expect(error).toHaveBeenCalled();
+    error.mockRestore();
+  });
+
+  it("passes forgotten sessions and files on to the worker", () => {
+    const { client, workers } = setup();
+    client.feedOutput("s1", "x");
+    client.setFile("w1", "text");
+    client.forgetOutput("s1");
+    client.forgetFile("w1");
+    expect(workers[0].posted).toEqual([
+      { type: "file", windowId: "w1", text: "text" },
+      { type: "forgetOutput", sessionId: "s1" },
+      { type: "forgetFile", windowId: "w1" },
+    ]);
+  });
+});

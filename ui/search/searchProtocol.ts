@@ -1,0 +1,20 @@
+// The messages between the page and the search worker.
+import type { QueryOptions, WindowMatches } from "./matchLines";
+import type { SearchSource } from "./searchIndex";
+
+export type ToSearchWorker =
+  /** Output chunks in arrival order, as [session id, raw text] pairs. */
+  | { type: "output"; chunks: [string, string][] }
+  | { type: "forgetOutput"; sessionId: string }
+  | { type: "file"; windowId: string; text: string }
+  | { type: "forgetFile"; windowId: string }
+  | { type: "search"; request: number; sources: SearchSource[]; options: QueryOptions };
+
+export type FromSearchWorker =
+  /** The matching itself has begun: the time budget runs from here. */
+  | { type: "started"; request: number }
+  /** The matching goes on: it finished another window's text. The budget starts again. */
+  | { type: "progress"; request: number }
+  /** `took`: the matching's time in milliseconds. */
+  | { type: "results"; request: number; results: WindowMatches[]; took: number }
+  | { type: "failed"; request: number; error: string };
