@@ -12,7 +12,7 @@
 #include "base/log.h"
 #include "files/file_commands.h"
 #include "hotkey/fn_hotkey.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
 #include "storage/canvas_state.h"
@@ -45,6 +45,14 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto folders = a.path_list("paths");
              if (s.folders == nullptr) return Reply::fail("folders cannot be watched here");
              s.folders->watch_only(std::move(folders), s.events);
+             return Reply::ok();
+         }}},
+        // Quick: the monitors are made on the watcher's own thread.
+        {"watch_files", {kMain,
+         [](CoreServices& s, const ArgReader& a) {
+             auto files = a.path_list("paths");
+             if (s.files == nullptr) return Reply::fail("files cannot be watched here");
+             s.files->watch_only(std::move(files), s.events);
              return Reply::ok();
          }}},
         {"read_file_text", {kAnyWorker,

@@ -9,7 +9,7 @@
 
 namespace orvane {
 
-class FolderWatch;
+class PathWatch;
 class SessionState;
 
 // What the window shell hands to commands besides their JSON arguments.
@@ -17,7 +17,9 @@ struct CoreServices {
     SessionState& sessions;
     EventSink& events;
     StartFolder* start_folder = nullptr;  // none: started without a folder
-    FolderWatch* folders = nullptr;       // none: folders are not watched
+    PathWatch* folders = nullptr;         // none: folders are not watched
+    PathWatch* files = nullptr;           // none: open files are not watched
+    PathWatch* git_folders = nullptr;     // none: git status is not followed
 };
 
 // Where a window shell should run the command `name`: the preview reads, directory listings and

@@ -9,7 +9,7 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "base/json_text.h"
 #include "base/log.h"
 #include "platform/posix/descriptor_limit.h"
@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;
-    orvane::FolderWatch folders;
-    orvane::CoreServices services{sessions, events, &start_folder, &folders};
+    orvane::PathWatch folders(orvane::PathWatch::kFolders);
+    orvane::PathWatch files(orvane::PathWatch::kFiles);
+    orvane::PathWatch git_folders(orvane::PathWatch::kGitFolders);
+    orvane::CoreServices services{sessions, events, &start_folder, &folders, &files, &git_folders};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

@@ -4,7 +4,7 @@
 
 #include "app/command_table.h"
 #include "app/start_request.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/gtk/window_shell.h"
 #include "sessions/session_commands.h"
@@ -24,10 +24,12 @@ int main(int argc, char** argv) {
     shell.register_link_opener();
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
-    orvane::FolderWatch folders;
+    orvane::PathWatch folders(orvane::PathWatch::kFolders);
+    orvane::PathWatch files(orvane::PathWatch::kFiles);
+    orvane::PathWatch git_folders(orvane::PathWatch::kGitFolders);
     shell.set_command_handler(
-        [&sessions, &start_folder, &folders](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events, &start_folder, &folders};
+        [&sessions, &start_folder, &folders, &files, &git_folders](const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events, &start_folder, &folders, &files, &git_folders};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::command_thread);

@@ -149,6 +149,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"log_frontend", CommandThread::main},
         {"set_fn_hotkey_mode", CommandThread::main},
         {"watch_dirs", CommandThread::main},
+        {"watch_files", CommandThread::main},
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},
     };
