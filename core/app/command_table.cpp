@@ -11,6 +11,7 @@
 #include "app/log_frontend.h"
 #include "base/log.h"
 #include "files/file_commands.h"
+#include "git/git_status.h"
 #include "hotkey/fn_hotkey.h"
 #include "platform/gio/path_watch.h"
 #include "sessions/session_agent.h"
@@ -53,6 +54,18 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto files = a.path_list("paths");
              if (s.files == nullptr) return Reply::fail("files cannot be watched here");
              s.files->watch_only(std::move(files), s.events);
+             return Reply::ok();
+         }}},
+        {"git_status", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) { return git_status(a.path("projectPath")); }}},
+        // Runs git and walks the project's folders; an empty path lets every folder go.
+        {"watch_git", {kOrderedWorker,
+         [](CoreServices& s, const ArgReader& a) {
+             auto project = a.path("projectPath");
+             if (s.git_folders == nullptr) return Reply::fail("git status cannot be followed here");
+             constexpr size_t kMostFolders = 4000;
+             s.git_folders->watch_only(project.empty() ? std::vector<std::string>{} : git_watched_folders(project, kMostFolders),
+                                       s.events);
              return Reply::ok();
          }}},
         {"read_file_text", {kAnyWorker,

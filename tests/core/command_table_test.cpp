@@ -150,6 +150,8 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"set_fn_hotkey_mode", CommandThread::main},
         {"watch_dirs", CommandThread::main},
         {"watch_files", CommandThread::main},
+        {"git_status", CommandThread::any_worker},
+        {"watch_git", CommandThread::ordered_worker},
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},
     };

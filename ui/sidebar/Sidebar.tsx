@@ -1,12 +1,15 @@
-import { useRef, useState, type FormEvent } from "react";
+import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { useGitStatus } from "../git/useGitStatus";
 import type { Invoke } from "../workspace/types";
 import type { SubscribeFolderChanges } from "./folderChanges";
 import FileTree from "./FileTree";
+import { markOf, marksFromStatus, projectRelative } from "./gitMarks";
 import { FolderIcon, MenuIcon } from "./icons";
 import SessionsList from "./SessionsList";
 import type { SessionItem } from "./sessionItems";
 import SidebarDivider from "./SidebarDivider";
 import { clampSessionsHeight, keepSessionsHeight, storedSessionsHeight } from "./sessionsHeight";
+import { isFolder, type TreeRow } from "./treeState";
 import { useFileTree } from "./useFileTree";
 
 interface SidebarProps {
@@ -36,6 +39,15 @@ export default function Sidebar(props: SidebarProps) {
     onExpandedChange: props.onFolderExpandedChange,
     subscribeFolderChanges: props.subscribeFolderChanges,
   });
+  const gitStatus = useGitStatus(invoke, projectPath, true);
+  const gitMarks = useMemo(() => marksFromStatus(gitStatus), [gitStatus]);
+  const gitMarkOf = useCallback(
+    ({ node: { entry } }: Extract<TreeRow, { kind: "node" }>) => {
+      const path = projectRelative(projectPath, entry.path);
+      return path === null ? undefined : markOf(gitMarks, path, isFolder(entry));
+    },
+    [projectPath, gitMarks],
+  );
   const [sessionsHeight, setSessionsHeight] = useState(() => storedSessionsHeight(storage()));
   const bodyRef = useRef<HTMLDivElement>(null);
   const dragStart = useRef(sessionsHeight);
@@ -68,6 +80,7 @@ export default function Sidebar(props: SidebarProps) {
           rows={tree.rows}
           selectedKey={tree.selectedKey}
           onClickRow={tree.clickRow}
+          gitMarkOf={gitMarkOf}
           header={
             <div className="tree-row root-row" onClick={onToggle}>
               <button type="button" className="sidebar-toggle" title={open ? "Hide sidebar" : "Show sidebar"}>
