@@ -11,6 +11,7 @@
 #include "app/log_frontend.h"
 #include "base/log.h"
 #include "files/file_commands.h"
+#include "git/git_changes.h"
 #include "git/git_status.h"
 #include "hotkey/fn_hotkey.h"
 #include "platform/gio/path_watch.h"
@@ -58,6 +59,16 @@ const std::unordered_map<std::string_view, Command>& command_table() {
          }}},
         {"git_status", {kAnyWorker,
          [](CoreServices&, const ArgReader& a) { return git_status(a.path("projectPath")); }}},
+        {"git_changes", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) { return git_changes(a.path("projectPath")); }}},
+        {"git_diff", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto project = a.path("projectPath");
+             auto path = a.path("path");
+             auto from = a.optional_path("from");
+             constexpr uint64_t kDefaultMostBytes = 2000000;
+             return git_diff(project, path, from, a.flag("untracked"), a.count("maxBytes").value_or(kDefaultMostBytes));
+         }}},
         // Runs git and walks the project's folders; an empty path lets every folder go.
         {"watch_git", {kOrderedWorker,
          [](CoreServices& s, const ArgReader& a) {

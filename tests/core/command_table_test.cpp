@@ -151,6 +151,8 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"watch_dirs", CommandThread::main},
         {"watch_files", CommandThread::main},
         {"git_status", CommandThread::any_worker},
+        {"git_changes", CommandThread::any_worker},
+        {"git_diff", CommandThread::any_worker},
         {"watch_git", CommandThread::ordered_worker},
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},

@@ -1,5 +1,5 @@
-// Git status of a project in real temporary repositories: marks from the project's folder, and
-// one line saying why when there is no usable repository.
+// Git status and diffs of a project in real temporary repositories: marks and line counts from the
+// project's folder, and one line saying why when there is no usable repository.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "git/git_changes.h"
 #include "git/git_status.h"
 #include "platform/gio/run_program.h"
 #include "temp_home.h"
@@ -121,6 +122,63 @@ TEST_F(GitStatusTest, WatchedFoldersLeaveOutIgnoredOnesAndTheRepositoryInnards) 
     const std::set<std::string> got(folders.begin(), folders.end());
     EXPECT_EQ(got, (std::set<std::string>{repo_ + "/app", repo_ + "/app/src", repo_ + "/.git"}));
     EXPECT_EQ(git_watched_folders(repo_ + "/app", 2).size(), 2u) << "the limit holds";
+}
+
+TEST_F(GitStatusTest, ChangesCountLinesAndDiffsStayInsideTheProject) {
+    repo_ = root_ + "/repo";
+    make_repo();
+    write_bytes(repo_ + "/app/src/main.c", "1\n2\n3\n");
+    write_bytes(repo_ + "/app/notes.txt", "a\nb");
+    write_bytes(repo_ + "/app/blob.bin", std::string("\0\1\2", 3));
+    write_bytes(repo_ + "/outside.txt", "changed\n");
+    git({"mv", "app/old.txt", "app/renamed.txt"});
+
+    const Reply changes = git_changes(repo_ + "/app");
+    ASSERT_TRUE(changes.is_ok());
+    std::map<std::string, std::string> counts;
+    for (const Json& file : changes.value()["files"]) {
+        counts[file["path"].get<std::string>()] =
+            file["mark"].get<std::string>() + " +" + file["added"].dump() + " -" + file["removed"].dump() +
+            (file["binary"].get<bool>() ? " binary" : "");
+    }
+    EXPECT_EQ(counts, (std::map<std::string, std::string>{
+                          {"src/main.c", "modified +2 -0"},
+                          {"notes.txt", "untracked +2 -0"},
+                          {"blob.bin", "untracked +null -null binary"},
+                          {"renamed.txt", "renamed +0 -0"},
+                      }));
+
+    const Reply modified = git_diff(repo_ + "/app", "src/main.c", std::nullopt, false, 1000000);
+    ASSERT_TRUE(modified.is_ok()) << modified.error();
+    const std::string diff = modified.value()["diff"];
+    EXPECT_NE(diff.find("@@ -1 +1,3 @@\n 1\n+2\n+3\n"), std::string::npos) << diff;
+    EXPECT_EQ(diff.find("outside.txt"), std::string::npos);
+    EXPECT_EQ(modified.value()["oldSize"], 2);
+    EXPECT_EQ(modified.value()["newSize"], 6);
+
+    const Reply renamed = git_diff(repo_ + "/app", "renamed.txt", "old.txt", false, 1000000);
+    ASSERT_TRUE(renamed.is_ok()) << renamed.error();
+    EXPECT_NE(renamed.value()["diff"].get<std::string>().find("rename from old.txt\nrename to renamed.txt"), std::string::npos);
+
+    const Reply added = git_diff(repo_ + "/app", "notes.txt", std::nullopt, true, 1000000);
+    ASSERT_TRUE(added.is_ok()) << added.error();
+    EXPECT_NE(added.value()["diff"].get<std::string>().find("+a\n+b\n\\ No newline at end of file"), std::string::npos);
+    EXPECT_EQ(added.value()["oldSize"], nullptr);
+
+    const Reply binary = git_diff(repo_ + "/app", "blob.bin", std::nullopt, true, 1000000);
+    ASSERT_TRUE(binary.is_ok());
+    EXPECT_TRUE(binary.value()["binary"].get<bool>());
+    EXPECT_EQ(binary.value()["newSize"], 3);
+
+    const Reply large = git_diff(repo_ + "/app", "src/main.c", std::nullopt, false, 4);
+    EXPECT_EQ(large.value(), Json({{"tooLarge", true}, {"oldSize", 2}, {"newSize", 6}}));
+
+    for (const char* escape : {"../outside.txt", "/etc/passwd", "src/../../outside.txt", ""}) {
+        SCOPED_TRACE(escape);
+        const Reply refused = git_diff(repo_ + "/app", escape, std::nullopt, false, 1000000);
+        EXPECT_FALSE(refused.is_ok());
+        EXPECT_EQ(refused.error().find("changed"), std::string::npos);
+    }
 }
 
 }  // namespace

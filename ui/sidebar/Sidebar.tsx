@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useRef, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from "react";
 import { useGitStatus } from "../git/useGitStatus";
 import type { Invoke } from "../workspace/types";
 import type { SubscribeFolderChanges } from "./folderChanges";
@@ -25,6 +25,8 @@ interface SidebarProps {
   onRenameSession: (id: string, name: string) => void;
   open: boolean;
   onToggle: () => void;
+  /** Opens or focuses the project's Changes window (from the project row's menu). */
+  onShowChanges?: () => void;
 }
 
 const storage = () => (typeof localStorage === "undefined" ? undefined : localStorage);
@@ -61,6 +63,28 @@ export default function Sidebar(props: SidebarProps) {
     );
   };
 
+  // The project row's menu: one item, closed by any press elsewhere.
+  const [rootMenu, setRootMenu] = useState<{ x: number; y: number } | null>(null);
+  const openRootMenu = (event: MouseEvent) => {
+    event.preventDefault();
+    if (!props.onShowChanges || projectPath === "") return;
+    const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    setRootMenu({ x: event.clientX - box.left, y: event.clientY - box.top });
+  };
+  const showChangesFromMenu = (event: MouseEvent) => {
+    event.stopPropagation();
+    setRootMenu(null);
+    props.onShowChanges?.();
+  };
+  useEffect(() => {
+    if (!rootMenu) return;
+    const close = (event: globalThis.PointerEvent) => {
+      if (!(event.target instanceof Element && event.target.closest(".tree-menu"))) setRootMenu(null);
+    };
+    window.addEventListener("pointerdown", close);
+    return () => window.removeEventListener("pointerdown", close);
+  }, [rootMenu]);
+
   // Zero before the sidebar is laid out (or while hidden): then nothing bounds the height yet.
   const freeHeight = () => bodyRef.current?.clientHeight || Infinity;
 
@@ -82,12 +106,19 @@ export default function Sidebar(props: SidebarProps) {
           onClickRow={tree.clickRow}
           gitMarkOf={gitMarkOf}
           header={
-            <div className="tree-row root-row" onClick={onToggle}>
+            <div className="tree-row root-row" onClick={onToggle} onContextMenu={openRootMenu}>
               <button type="button" className="sidebar-toggle" title={open ? "Hide sidebar" : "Show sidebar"}>
                 <MenuIcon />
               </button>
               <FolderIcon open className="tree-icon folder" />
               <span className="tree-name">Repository</span>
+              {rootMenu && (
+                <div className="tree-menu" role="menu" style={{ left: rootMenu.x, top: rootMenu.y }}>
+                  <button type="button" role="menuitem" onClick={showChangesFromMenu}>
+                    Show changes
+                  </button>
+                </div>
+              )}
             </div>
           }
         />
