@@ -143,39 +143,47 @@ Reply git_diff(const std::string& project, const std::string& path, const std::o
     if (!stays_inside(path) || (from && !stays_inside(*from))) {
         return Reply::fail("Not a path inside the project: " + text_of(path));
     }
-    const std::string base = base_commit(project);
+    // Each run of git reads the whole index: on a large repository every one saved counts, so
+    // HEAD's size of the file is asked for only where it is shown.
     const auto new_size = size_of(std::filesystem::path(project) / path);
-    std::optional<uint64_t> old_size;
-    if (!untracked) {
+    const auto old_size = [&](const std::string& base) -> std::optional<uint64_t> {
+        if (untracked) return std::nullopt;
         const ProgramRun sized = run_git(project, {"cat-file", "-s", base + ":./" + from.value_or(path)});
-        if (sized.exit_code == 0) old_size = std::strtoull(sized.out.c_str(), nullptr, 10);
+        return sized.exit_code == 0 ? std::optional<uint64_t>(std::strtoull(sized.out.c_str(), nullptr, 10)) : std::nullopt;
+    };
+    const auto too_large = [&](const std::string& base) {
+        return Reply::ok(Json{{"tooLarge", true}, {"oldSize", json_size(old_size(base))}, {"newSize", json_size(new_size)}});
+    };
+    if (new_size.value_or(0) > max_bytes) return too_large("HEAD");
+    const auto run_diff = [&](const std::string& base) {
+        std::vector<std::string> args{"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
+        if (untracked) {
+            // Exits 1 when the two differ, as they always do here.
+            for (const char* arg : {"--no-index", "--", "/dev/null"}) args.emplace_back(arg);
+            args.push_back(path);
+        } else {
+            for (const char* arg : {"-M", "--relative"}) args.emplace_back(arg);
+            args.push_back(base);
+            args.emplace_back("--");
+            args.push_back(path);
+            if (from) args.push_back(*from);
+        }
+        return run_git(project, args);
+    };
+    std::string base = "HEAD";
+    ProgramRun run = run_diff(base);
+    if (!untracked && run.exit_code == 128 && base_commit(project) != "HEAD") {
+        base = kEmptyTree;
+        run = run_diff(base);
     }
-    if (std::max(old_size.value_or(0), new_size.value_or(0)) > max_bytes) {
-        return Reply::ok(Json{{"tooLarge", true}, {"oldSize", json_size(old_size)}, {"newSize", json_size(new_size)}});
-    }
-    std::vector<std::string> args{"diff", "--no-color", "--no-ext-diff", "--no-textconv"};
-    if (untracked) {
-        // Exits 1 when the two differ, as they always do here.
-        for (const char* arg : {"--no-index", "--", "/dev/null"}) args.emplace_back(arg);
-        args.push_back(path);
-    } else {
-        for (const char* arg : {"-M", "--relative"}) args.emplace_back(arg);
-        args.push_back(base);
-        args.emplace_back("--");
-        args.push_back(path);
-        if (from) args.push_back(*from);
-    }
-    const ProgramRun run = run_git(project, args);
     if (!run.started || run.exit_code < 0 || run.exit_code > 1) {
         return Reply::fail("git could not compare " + text_of(path) + ".");
     }
-    if (run.out.size() > max_bytes) {
-        return Reply::ok(Json{{"tooLarge", true}, {"oldSize", json_size(old_size)}, {"newSize", json_size(new_size)}});
-    }
+    if (run.out.size() > max_bytes) return too_large(base);
     const bool binary = run.out.find("\nBinary files ") != std::string::npos || run.out.rfind("Binary files ", 0) == 0;
-    return Reply::ok(Json{{"diff", to_utf8_lossy(run.out)},
+    return Reply::ok(Json{{"diff", binary ? std::string() : to_utf8_lossy(run.out)},
                           {"binary", binary},
-                          {"oldSize", json_size(old_size)},
+                          {"oldSize", binary ? json_size(old_size(base)) : Json(nullptr)},
                           {"newSize", json_size(new_size)}});
 }
 

@@ -13,8 +13,9 @@ namespace orvane {
 Reply git_changes(const std::string& project);
 
 // The unified diff of one changed file against HEAD (a new untracked file against nothing):
-// {"diff", "binary", "oldSize", "newSize"} with the sizes null where there is no such file, or
-// {"tooLarge": true, "oldSize", "newSize"} when the diff would pass `max_bytes`. `path` (and a
+// {"diff", "binary", "oldSize", "newSize"}, or {"tooLarge": true, "oldSize", "newSize"} when the
+// file or its diff passes `max_bytes`. The sizes are null where there is no such file; HEAD's
+// size is given only for a binary or too large file, where it is shown. `path` (and a
 // rename's `from`) are from the project's folder and may not leave it.
 Reply git_diff(const std::string& project, const std::string& path, const std::optional<std::string>& from,
                bool untracked, uint64_t max_bytes);

@@ -153,7 +153,6 @@ TEST_F(GitStatusTest, ChangesCountLinesAndDiffsStayInsideTheProject) {
     const std::string diff = modified.value()["diff"];
     EXPECT_NE(diff.find("@@ -1 +1,3 @@\n 1\n+2\n+3\n"), std::string::npos) << diff;
     EXPECT_EQ(diff.find("outside.txt"), std::string::npos);
-    EXPECT_EQ(modified.value()["oldSize"], 2);
     EXPECT_EQ(modified.value()["newSize"], 6);
 
     const Reply renamed = git_diff(repo_ + "/app", "renamed.txt", "old.txt", false, 1000000);
@@ -172,6 +171,8 @@ TEST_F(GitStatusTest, ChangesCountLinesAndDiffsStayInsideTheProject) {
 
     const Reply large = git_diff(repo_ + "/app", "src/main.c", std::nullopt, false, 4);
     EXPECT_EQ(large.value(), Json({{"tooLarge", true}, {"oldSize", 2}, {"newSize", 6}}));
+    const Reply long_diff = git_diff(repo_ + "/app", "src/main.c", std::nullopt, false, 7);
+    EXPECT_EQ(long_diff.value(), Json({{"tooLarge", true}, {"oldSize", 2}, {"newSize", 6}})) << "the file fits, its diff does not";
 
     for (const char* escape : {"../outside.txt", "/etc/passwd", "src/../../outside.txt", ""}) {
         SCOPED_TRACE(escape);

@@ -11,7 +11,7 @@ vi.mock("../files/highlighter", () => ({
   highlightInWorker: async (text: string) => [
     text
       .split("\n")
-      .map((line) => `<span class="hljs-string">${line}</span>`)
+      .map((line) => `<span class="hljs-string">${line.replace(/</g, "&lt;")}</span>`)
       .join("\n"),
   ],
 }));
@@ -47,8 +47,8 @@ async function show(answer: DiffAnswer | null, file: ChangedFile | null = FILE) 
 
 /** Each row as "old|new|sign|text", hunk headers as they are. */
 const rows = () =>
-  [...host.querySelectorAll("tr")].map((tr) =>
-    tr.classList.contains("diff-hunk") ? tr.textContent : [...tr.children].map((td) => td.textContent).join("|"),
+  [...host.querySelectorAll(".diff-hunk, .diff-line")].map((row) =>
+    row.classList.contains("diff-hunk") ? row.textContent : [...row.children].map((cell) => cell.textContent).join("|"),
   );
 const notice = () => host.querySelector(".diff-notice")?.textContent;
 
@@ -57,18 +57,27 @@ describe("DiffView", () => {
     ["added", "@@ -1 +1,2 @@\n a\n+b\n", ["@@ -1 +1,2 @@", "1|1| |a", "|2|+|b"]],
     ["removed", "@@ -1,2 +1 @@\n a\n-b\n", ["@@ -1,2 +1 @@", "1|1| |a", "2||-|b"]],
     ["changed", "@@ -3 +3 @@\n-x = 1;\n+x = 2;\n", ["@@ -3 +3 @@", "3||-|x = 1;", "|3|+|x = 2;"]],
-    ["no newline at end", "@@ -1 +1 @@\n-a\n+a\n\\ No newline at end of file\n", ["@@ -1 +1 @@", "1||-|a", "|1|+|a", "|No newline at end of file"]],
+    ["no newline at end", "@@ -1 +1 @@\n-a\n+a\n\\ No newline at end of file\n", ["@@ -1 +1 @@", "1||-|a", "|1|+|a", "|||No newline at end of file"]],
     ["CRLF lines", "@@ -1 +1 @@\n-one\r\n+two\r\n", ["@@ -1 +1 @@", "1||-|one", "|1|+|two"]],
   ])("%s lines with their numbers on both sides", async (_what, hunks, expected) => {
     await show(ready(HEAD + hunks));
     expect(rows()).toEqual(expected);
   });
 
+  it("escapes the text of lines the highlighter has not coloured, and cuts long diffs into pieces", async () => {
+    const many = Array.from({ length: 250 }, (_, i) => `+<b>${i}</b>`).join("\n");
+    await show(ready(HEAD + `@@ -0,0 +1,250 @@\n${many}\n`), { ...FILE, path: "big.unknownext" });
+    expect(host.querySelector("b")).toBeNull();
+    expect(host.querySelectorAll(".diff-code")[0].textContent).toBe("<b>0</b>");
+    expect(host.querySelectorAll(".diff-piece")).toHaveLength(3);
+    expect(host.querySelectorAll(".diff-line")).toHaveLength(250);
+  });
+
   it("colours each line with the highlighter's markup and the row with its kind", async () => {
     await show(ready(HEAD + "@@ -1 +1 @@\n-old\n+new\n"));
-    const lines = [...host.querySelectorAll("tr.diff-line")];
-    expect(lines.map((tr) => tr.className)).toEqual(["diff-line diff-removed", "diff-line diff-added"]);
-    expect(lines.map((tr) => tr.querySelector(".diff-code .hljs-string")?.textContent)).toEqual(["old", "new"]);
+    const lines = [...host.querySelectorAll(".diff-line")];
+    expect(lines.map((row) => row.className)).toEqual(["diff-line diff-removed", "diff-line diff-added"]);
+    expect(lines.map((row) => row.querySelector(".diff-code .hljs-string")?.textContent)).toEqual(["old", "new"]);
   });
 
   it.each([
@@ -84,6 +93,6 @@ describe("DiffView", () => {
   ])("says so for %s instead of lines", async (_what, answer, expected) => {
     await show(answer, answer === null ? null : FILE);
     expect(notice()).toBe(expected);
-    expect(host.querySelectorAll("tr.diff-line")).toHaveLength(0);
+    expect(host.querySelectorAll(".diff-line")).toHaveLength(0);
   });
 });

@@ -4,6 +4,7 @@ import { HIGHLIGHT_LIMIT } from "../files/highlightDecision";
 import { useHighlight } from "../files/useHighlight";
 import type { ChangedFile } from "../git/gitStatus";
 import { diffSides, markupLines } from "./diffMarkup";
+import { diffRowPieces } from "./diffRows";
 import { parseDiff } from "./parseDiff";
 import type { DiffAnswer } from "./useDiff";
 
@@ -17,39 +18,7 @@ function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) 
   const newLines = useMemo(() => (newMarkup ? markupLines(newMarkup) : null), [newMarkup]);
   const oldLines = useMemo(() => (oldMarkup ? markupLines(oldMarkup) : null), [oldMarkup]);
 
-  let newIndex = 0;
-  let oldIndex = 0;
-  const rows = [];
-  for (const [h, hunk] of diff.hunks.entries()) {
-    rows.push(
-      <tr key={`h${h}`} className="diff-hunk">
-        <td colSpan={4}>{hunk.header}</td>
-      </tr>,
-    );
-    for (const [l, line] of hunk.lines.entries()) {
-      const markup = line.kind === "removed" ? oldLines?.[oldIndex++] : newLines?.[newIndex++];
-      rows.push(
-        <tr key={`${h}:${l}`} className={`diff-line diff-${line.kind}`}>
-          <td className="diff-number">{line.oldNumber ?? ""}</td>
-          <td className="diff-number">{line.newNumber ?? ""}</td>
-          <td className="diff-sign">{line.kind === "added" ? "+" : line.kind === "removed" ? "-" : " "}</td>
-          {markup !== undefined ? (
-            <td className="diff-code" dangerouslySetInnerHTML={{ __html: markup }} />
-          ) : (
-            <td className="diff-code">{line.text}</td>
-          )}
-        </tr>,
-      );
-      if (line.noNewline) {
-        rows.push(
-          <tr key={`${h}:${l}:end`} className="diff-line diff-note">
-            <td colSpan={3} />
-            <td className="diff-code">No newline at end of file</td>
-          </tr>,
-        );
-      }
-    }
-  }
+  const pieces = useMemo(() => diffRowPieces(diff, newLines, oldLines), [diff, newLines, oldLines]);
   return (
     <>
       {diff.renamedFrom && diff.renamedTo && (
@@ -58,9 +27,11 @@ function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) 
         </div>
       )}
       {diff.hunks.length === 0 && !diff.renamedFrom && <div className="diff-notice">No changes in the text.</div>}
-      <table className="diff-table file-code">
-        <tbody>{rows}</tbody>
-      </table>
+      <div className="diff-rows file-code">
+        {pieces.map((markup, index) => (
+          <div key={index} className="diff-piece" dangerouslySetInnerHTML={{ __html: markup }} />
+        ))}
+      </div>
     </>
   );
 }
