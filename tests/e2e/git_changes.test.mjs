@@ -122,8 +122,8 @@ test("an edit is marked in the tree and listed with its diff, a commit clears bo
       const row = await driver.findElement(By.xpath("//li[contains(@class,'changes-row')][button[text()='src/main.c']]"));
       await row.findElement(By.css(".changes-counts")).click();
       const diffRows = await waitFor(
-        () => driver.executeScript(`const rows = [...document.querySelectorAll(".changes-diff tr")].map((tr) =>
-          tr.classList.contains("diff-hunk") ? tr.textContent : [...tr.children].map((td) => td.textContent).join("|"));
+        () => driver.executeScript(`const rows = [...document.querySelectorAll(".changes-diff .diff-hunk, .changes-diff .diff-line")].map((row) =>
+          row.classList.contains("diff-hunk") ? row.textContent : [...row.children].map((cell) => cell.textContent).join("|"));
           return rows.length > 0 ? rows : null;`),
         10000,
         "the diff of src/main.c",
