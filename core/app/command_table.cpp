@@ -13,8 +13,10 @@
 #include "base/log.h"
 #include "files/file_commands.h"
 #include "files/media_commands.h"
+#include "git/git_changes.h"
+#include "git/git_status.h"
 #include "hotkey/fn_hotkey.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "platform/soup/media_server.h"
 #include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
@@ -48,6 +50,36 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto folders = a.path_list("paths");
              if (s.folders == nullptr) return Reply::fail("folders cannot be watched here");
              s.folders->watch_only(std::move(folders), s.events);
+             return Reply::ok();
+         }}},
+        // Quick: the monitors are made on the watcher's own thread.
+        {"watch_files", {kMain,
+         [](CoreServices& s, const ArgReader& a) {
+             auto files = a.path_list("paths");
+             if (s.files == nullptr) return Reply::fail("files cannot be watched here");
+             s.files->watch_only(std::move(files), s.events);
+             return Reply::ok();
+         }}},
+        {"git_status", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) { return git_status(a.path("projectPath")); }}},
+        {"git_changes", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) { return git_changes(a.path("projectPath")); }}},
+        {"git_diff", {kAnyWorker,
+         [](CoreServices&, const ArgReader& a) {
+             auto project = a.path("projectPath");
+             auto path = a.path("path");
+             auto from = a.optional_path("from");
+             constexpr uint64_t kDefaultMostBytes = 2000000;
+             return git_diff(project, path, from, a.flag("untracked"), a.count("maxBytes").value_or(kDefaultMostBytes));
+         }}},
+        // Runs git and walks the project's folders; an empty path lets every folder go.
+        {"watch_git", {kOrderedWorker,
+         [](CoreServices& s, const ArgReader& a) {
+             auto project = a.path("projectPath");
+             if (s.git_folders == nullptr) return Reply::fail("git status cannot be followed here");
+             constexpr size_t kMostFolders = 4000;
+             s.git_folders->watch_only(project.empty() ? std::vector<std::string>{} : git_watched_folders(project, kMostFolders),
+                                       s.events);
              return Reply::ok();
          }}},
         {"read_file_text", {kAnyWorker,

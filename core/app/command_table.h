@@ -9,9 +9,9 @@
 
 namespace orvane {
 
-class FolderWatch;
 class MediaServer;
 class MediaTokens;
+class PathWatch;
 class SessionState;
 
 // What the window shell hands to commands besides their JSON arguments.
@@ -19,7 +19,9 @@ struct CoreServices {
     SessionState& sessions;
     EventSink& events;
     StartFolder* start_folder = nullptr;  // none: started without a folder
-    FolderWatch* folders = nullptr;       // none: folders are not watched
+    PathWatch* folders = nullptr;         // none: folders are not watched
+    PathWatch* files = nullptr;           // none: open files are not watched
+    PathWatch* git_folders = nullptr;     // none: git status is not followed
     // Both or neither: none, media is not served.
     MediaTokens* media_tokens = nullptr;
     const MediaServer* media_server = nullptr;

@@ -10,7 +10,7 @@
 #include "app/command_table.h"
 #include "app/start_request.h"
 #include "files/media_tokens.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "platform/soup/media_server.h"
 #include "base/json_text.h"
 #include "base/log.h"
@@ -100,10 +100,12 @@ int main(int argc, char** argv) {
     orvane::set_log_stream(stderr);
     orvane::SessionState sessions;
     StdoutEvents events;
-    orvane::FolderWatch folders;
+    orvane::PathWatch folders(orvane::PathWatch::kFolders);
+    orvane::PathWatch files(orvane::PathWatch::kFiles);
+    orvane::PathWatch git_folders(orvane::PathWatch::kGitFolders);
     orvane::MediaTokens media_tokens;
     orvane::MediaServer media_server(media_tokens);
-    orvane::CoreServices services{sessions, events, &start_folder, &folders, &media_tokens, &media_server};
+    orvane::CoreServices services{sessions, events, &start_folder, &folders, &files, &git_folders, &media_tokens, &media_server};
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

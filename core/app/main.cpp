@@ -5,7 +5,7 @@
 #include "app/command_table.h"
 #include "app/start_request.h"
 #include "files/media_tokens.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "platform/soup/media_server.h"
 #include "platform/posix/descriptor_limit.h"
 #include "platform/gtk/window_shell.h"
@@ -26,15 +26,18 @@ int main(int argc, char** argv) {
     shell.register_link_opener();
     shell.set_startup_hook([&shell] { return shell.register_global_shortcuts(); });
     orvane::SessionState sessions;  // lives for the whole process; not drained at exit
-    orvane::FolderWatch folders;
+    orvane::PathWatch folders(orvane::PathWatch::kFolders);
+    orvane::PathWatch files(orvane::PathWatch::kFiles);
+    orvane::PathWatch git_folders(orvane::PathWatch::kGitFolders);
     orvane::MediaTokens media_tokens;
     orvane::MediaServer media_server(media_tokens);
     // The page may play media from the media server and from nowhere else.
     shell.set_media_origin(media_server.origin());
     shell.set_command_handler(
-        [&sessions, &start_folder, &folders, &media_tokens, &media_server](const std::string& name, const orvane::Json& args,
-                                                                         orvane::EventSink& events) {
-            orvane::CoreServices services{sessions, events, &start_folder, &folders, &media_tokens, &media_server};
+        [&sessions, &start_folder, &folders, &files, &git_folders, &media_tokens, &media_server](
+            const std::string& name, const orvane::Json& args, orvane::EventSink& events) {
+            orvane::CoreServices services{sessions, events,       &start_folder, &folders,
+                                          &files,   &git_folders, &media_tokens, &media_server};
             return orvane::dispatch_command(services, name, args);
         },
         orvane::command_thread);

@@ -150,6 +150,11 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"log_frontend", CommandThread::main},
         {"set_fn_hotkey_mode", CommandThread::main},
         {"watch_dirs", CommandThread::main},
+        {"watch_files", CommandThread::main},
+        {"git_status", CommandThread::any_worker},
+        {"git_changes", CommandThread::any_worker},
+        {"git_diff", CommandThread::any_worker},
+        {"watch_git", CommandThread::ordered_worker},
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},
     };

@@ -238,7 +238,7 @@ TEST_F(MediaServerTest, OpenMediaUrlHandsOutUrlsForRegularFilesOnly) {
     struct NoEvents : EventSink {
         std::optional<std::string> emit(std::string_view, std::string) override { return std::nullopt; }
     } events;
-    CoreServices services{sessions, events, nullptr, nullptr, &tokens_, &server_};
+    CoreServices services{sessions, events, nullptr, nullptr, nullptr, nullptr, &tokens_, &server_};
     const Reply opened = dispatch_command(services, "open_media_url", {{"path", movie_}});
     ASSERT_TRUE(opened.is_ok()) << opened.error();
     const std::string url = opened.value()["url"];

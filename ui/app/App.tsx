@@ -80,6 +80,10 @@ export default function App() {
     const box = canvasRef.current?.getBoundingClientRect() ?? null;
     workspace.openFileWindow(path, canvasCentre(workspace.getState().view, box), pathBase64);
   };
+  const showChanges = () => {
+    const box = canvasRef.current?.getBoundingClientRect() ?? null;
+    workspace.openChangesWindow(canvasCentre(workspace.getState().view, box));
+  };
   const toggleSidebar = () => setSidebarOpen((open) => !open);
 
   /** Runs an action that needs the visible area; nothing before the canvas is laid out. */
@@ -153,11 +157,13 @@ export default function App() {
             inputRef={searchInputRef}
           />
         }
+        onShowChanges={showChanges}
       />
       {pickerVisible && <ProjectPicker invoke={invoke} onOpenProject={workspace.setProjectPath} />}
       <TopBar
         onNewTerminal={() => void workspace.spawnTerminalCascaded()}
         onTidy={tidy}
+        onShowChanges={state.projectPath !== "" ? showChanges : undefined}
         needsYou={needsYouCount(agents.states)}
         onNextNeedsYou={showNextNeedsYou}
         notificationsOn={agents.notificationsOn}
@@ -178,6 +184,7 @@ export default function App() {
         }}
         attention={attention}
         agentStates={agents.states}
+        onOpenFile={openFile}
       />
     </div>
   );

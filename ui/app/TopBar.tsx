@@ -4,6 +4,8 @@ import { startWindowDrag } from "../canvas/windowDrag";
 interface TopBarProps {
   onNewTerminal: () => void;
   onTidy: () => void;
+  /** Opens or focuses the project's Changes window; no button without a project. */
+  onShowChanges?: () => void;
   /** Windows whose agent waits for the user; the counter shows the next one. */
   needsYou?: number;
   onNextNeedsYou?: () => void;
@@ -55,6 +57,11 @@ export default function TopBar(props: TopBarProps) {
         <button type="button" className="btn" title="Tidy windows" onClick={onTidy}>
           Tidy
         </button>
+        {props.onShowChanges && (
+          <button type="button" className="btn" title="What changed since the last commit" onClick={props.onShowChanges}>
+            Changes
+          </button>
+        )}
       </div>
       <div className="topbar-cell topbar-right">{right}</div>
     </header>

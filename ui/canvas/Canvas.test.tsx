@@ -18,7 +18,10 @@ vi.mock("../terminal/TerminalWindow", () => ({
 }));
 vi.mock("./windowDrag", () => ({ startWindowDrag: vi.fn() }));
 // File windows are the real ones; their reads go to this stand-in bridge.
-const bridge = vi.hoisted(() => ({ invoke: vi.fn(async (_cmd: string, _args?: unknown): Promise<unknown> => "text") }));
+const bridge = vi.hoisted(() => ({
+  invoke: vi.fn(async (_cmd: string, _args?: unknown): Promise<unknown> => "text"),
+  listen: async () => () => {},
+}));
 vi.mock("../bridge", () => bridge);
 vi.mock("../files/highlighter", () => ({ highlightInWorker: () => new Promise(() => {}) }));
 
@@ -163,7 +166,7 @@ describe("file windows on the canvas", () => {
     expect(files[0].className).toBe("terminal-window file-window active");
     expect(ws.getState().activeId).toBe(fileId);
     expect(files[0].querySelector(".terminal-title")!.textContent).toBe("notes.md");
-    expect(bridge.invoke.mock.calls).toEqual([["read_file_text", { path: "/p/notes.md", maxBytes: 2000000 }]]);
+    expect(bridge.invoke.mock.calls.filter(([cmd]) => cmd !== "watch_files")).toEqual([["read_file_text", { path: "/p/notes.md", maxBytes: 2000000 }]]);
   });
 
   it("moves a file window through the workspace", async () => {

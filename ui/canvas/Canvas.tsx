@@ -1,4 +1,5 @@
 import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import ChangesWindow from "../changes/ChangesWindow";
 import FileWindow from "../files/FileWindow";
 import type { AgentState } from "../agents/agentState";
 import type { Attention } from "../terminal/attention";
@@ -17,6 +18,8 @@ interface CanvasProps {
   attention: ReadonlyMap<string, Attention>;
   /** Agent states, by window id. */
   agentStates?: ReadonlyMap<string, AgentState>;
+  /** Opens or focuses the viewer of a file (from the Changes window). */
+  onOpenFile?: (path: string) => void;
 }
 
 interface PanGesture {
@@ -35,7 +38,7 @@ function isInsideWindow(target: EventTarget | null): boolean {
   return target instanceof Element && target.closest(".terminal-window") !== null;
 }
 
-export default function Canvas({ canvasRef, state, workspace, onCommand, attention, agentStates }: CanvasProps) {
+export default function Canvas({ canvasRef, state, workspace, onCommand, attention, agentStates, onOpenFile }: CanvasProps) {
   const pan = useRef<PanGesture | null>(null);
   // Two quick pans end in two clicks the page counts as a double-click; only still presses open a terminal.
   const lastPressPanned = useRef(false);
@@ -125,6 +128,15 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
               onCommand={onCommand}
               attention={attention.get(win.sessionId) ?? null}
               agentState={agentStates?.get(win.id) ?? null}
+            />
+          ) : win.type === "changes" ? (
+            <ChangesWindow
+              key={win.id}
+              win={win}
+              active={win.id === activeId}
+              {...frameProps}
+              projectPath={state.projectPath}
+              onOpenFile={(path) => onOpenFile?.(path)}
             />
           ) : (
             <FileWindow key={win.id} win={win} active={win.id === activeId} {...frameProps} />

@@ -5,8 +5,25 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FileRecord } from "../workspace/types";
 import FileWindow, { type FileWindowProps } from "./FileWindow";
 
-const bridge = vi.hoisted(() => ({ invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>() }));
-vi.mock("../bridge", () => bridge);
+const bridge = vi.hoisted(() => {
+  const handlers = new Map<string, (event: { payload: unknown }) => void>();
+  const reads = vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>();
+  const watches: unknown[] = [];
+  return {
+    // Watch requests are kept apart, so that the reads answer in the order a test gives.
+    invoke: reads,
+    core: async (cmd: string, args?: Record<string, unknown>) =>
+      cmd === "watch_files" ? void watches.push(args) : reads(cmd, args),
+    watches,
+    listen: async (event: string, handler: (event: { payload: unknown }) => void) => {
+      handlers.set(event, handler);
+      return () => handlers.delete(event);
+    },
+    /** The core says the file changed on disk. */
+    tell: (event: string, payload: unknown) => handlers.get(event)?.({ payload }),
+  };
+});
+vi.mock("../bridge", () => ({ invoke: bridge.core, listen: bridge.listen }));
 
 // The worker is Vite's; here the highlighter answers when a test says so.
 const highlighter = vi.hoisted(() => ({
@@ -357,5 +374,58 @@ describe("FileWindow stale loads apply nothing", () => {
     expect(host.querySelector(".file-code .hljs-string")).toBeNull();
     await act(async () => highlighter.requests[1].resolve(['<span class="hljs-title">second</span>']));
     expect(host.querySelector(".file-code code .hljs-title")!.textContent).toBe("second");
+  });
+});
+
+describe("FileWindow following its file", () => {
+  const watched = () => bridge.watches.at(-1);
+  const changed = () => act(async () => bridge.tell("file:changed", { path: TS_FILE.path }));
+  const shownText = () => host.querySelector(".file-body pre")?.textContent ?? "";
+
+  it("asks the core to watch its file while open, and lets go when closed", async () => {
+    await render(props());
+    expect(watched()).toEqual({ paths: ["/p/src/main.ts"], pathsBase64: [] });
+    act(() => root.unmount());
+    expect(watched()).toEqual({ paths: [], pathsBase64: [] });
+    root = createRoot(host);
+  });
+
+  it("reloads on a change, keeping the old text shown until the new text is read", async () => {
+    const plain = { ...TS_FILE, name: "notes.txt", path: TS_FILE.path };
+    bridge.invoke.mockImplementation(async (cmd) => (cmd === "read_file_text" ? "first" : ""));
+    await render(props({ win: plain }));
+    await flush();
+    expect(shownText()).toContain("first");
+
+    const reread = deferred();
+    bridge.invoke.mockImplementation(async (cmd) => (cmd === "read_file_text" ? reread.promise : ""));
+    await changed();
+    expect(host.querySelector(".file-status")).toBeNull(); // no "loading" flash: the view and its scroll stay
+    expect(shownText()).toContain("first");
+    await act(async () => reread.resolve("second"));
+    expect(shownText()).toContain("second");
+  });
+
+  it("shows the core's message while the file is gone, and the content once it is back", async () => {
+    bridge.invoke.mockImplementation(async (cmd) => (cmd === "read_file_text" ? "here" : ""));
+    await render(props());
+    await flush();
+    bridge.invoke.mockImplementation(async (cmd) =>
+      cmd === "read_file_text" ? Promise.reject("No such file or directory: /p/src/main.ts") : "",
+    );
+    await changed();
+    expect(host.querySelector(".file-status.error")?.textContent).toBe("No such file or directory: /p/src/main.ts");
+    bridge.invoke.mockImplementation(async (cmd) => (cmd === "read_file_text" ? "back" : ""));
+    await changed();
+    expect(host.querySelector(".file-status.error")).toBeNull();
+    expect(shownText()).toContain("back");
+  });
+
+  it("ignores changes to other files", async () => {
+    await render(props());
+    await flush();
+    const before = reads().length;
+    await act(async () => bridge.tell("file:changed", { path: "/p/src/other.ts" }));
+    expect(reads().length).toBe(before);
   });
 });

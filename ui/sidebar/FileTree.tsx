@@ -1,4 +1,6 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import type { GitMark } from "../git/gitStatus";
+import { MARK_LETTER } from "./gitMarks";
 import { iconKindFor } from "./iconKind";
 import { FileIcon, FolderIcon } from "./icons";
 import { isFolder, rowIndent, type TreeRow, type TreeRows } from "./treeState";
@@ -12,6 +14,8 @@ interface FileTreeProps {
   onClickRow: (row: NodeRow) => void;
   /** Drawn above the rows, scrolling with them. */
   header?: ReactNode;
+  /** How the row's entry differs from the last commit, if it does. */
+  gitMarkOf?: (row: NodeRow) => GitMark | undefined;
 }
 
 /**
@@ -19,7 +23,7 @@ interface FileTreeProps {
  * folder of fifty thousand entries costs no more to show than one of fifty. Open folders whose
  * rows scrolled away stay pinned at the top while their children are in view.
  */
-export default function FileTree({ rows, selectedKey, onClickRow, header }: FileTreeProps) {
+export default function FileTree({ rows, selectedKey, onClickRow, header, gitMarkOf }: FileTreeProps) {
   const viewRef = useRef<HTMLDivElement>(null);
   const headerRef = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ scrollTop: 0, height: 0, headerHeight: 0 });
@@ -62,7 +66,14 @@ export default function FileTree({ rows, selectedKey, onClickRow, header }: File
           loading…
         </div>
       ) : (
-        <TreeNodeRow key={row.key} row={row} selected={row.key === selectedKey} top={top} onClick={() => onClickRow(row)} />
+        <TreeNodeRow
+          key={row.key}
+          row={row}
+          selected={row.key === selectedKey}
+          top={top}
+          mark={gitMarkOf?.(row)}
+          onClick={() => onClickRow(row)}
+        />
       ),
     );
   }
@@ -81,6 +92,7 @@ export default function FileTree({ rows, selectedKey, onClickRow, header }: File
                 selected={row.key === selectedKey}
                 top={0}
                 pinned
+                mark={gitMarkOf?.(row)}
                 onClick={() => clickPinned(index)}
               />
             );
@@ -99,17 +111,18 @@ interface TreeNodeRowProps {
   selected: boolean;
   top: number;
   pinned?: boolean;
+  mark?: GitMark;
   onClick: () => void;
 }
 
-function TreeNodeRow({ row, selected, top, pinned, onClick }: TreeNodeRowProps) {
+function TreeNodeRow({ row, selected, top, pinned, mark, onClick }: TreeNodeRowProps) {
   const { entry, children } = row.node;
   const folder = isFolder(entry);
   const kind = folder ? "folder" : iconKindFor(entry.name);
-  const classes = ["tree-row", selected && "selected", pinned && "pinned", row.looped && "looped"].filter(Boolean);
+  const classes = ["tree-row", selected && "selected", pinned && "pinned", row.looped && "looped", mark && `git-${mark}`];
   return (
     <div
-      className={classes.join(" ")}
+      className={classes.filter(Boolean).join(" ")}
       style={{ paddingLeft: rowIndent(row.depth), top: pinned ? undefined : top }}
       onClick={onClick}
     >
@@ -123,6 +136,11 @@ function TreeNodeRow({ row, selected, top, pinned, onClick }: TreeNodeRowProps) 
         {entry.name}
       </span>
       {row.expanded && children && <span className="tree-count">{children.length}</span>}
+      {mark && (
+        <span className="tree-git-mark" title={mark}>
+          {folder ? "•" : MARK_LETTER[mark]}
+        </span>
+      )}
     </div>
   );
 }

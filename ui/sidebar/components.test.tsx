@@ -434,3 +434,54 @@ describe("sidebar layout", () => {
     localStorage.clear();
   });
 });
+
+describe("sidebar git marks", () => {
+  const listings: Record<string, unknown[]> = {
+    "/p": [entry("/p/src", true), entry("/p/docs", true), entry("/p/new.txt"), entry("/p/README.md")],
+    "/p/src": [entry("/p/src/main.c"), entry("/p/src/util.c")],
+  };
+  const marksShown = () =>
+    treeRows().map((row) => [
+      row.querySelector(".tree-name")?.textContent,
+      [...row.classList].find((c) => c.startsWith("git-")) ?? "",
+      row.querySelector(".tree-git-mark")?.textContent ?? "",
+    ]);
+
+  it("marks changed files with their letter and folders above them, and keeps the watch on the project", async () => {
+    const bridge = fakeBridge({
+      list_dir: ({ path }) => listings[path as string] ?? [],
+      git_status: () => ({
+        state: "ok",
+        entries: [
+          { path: "src/main.c", mark: "modified" },
+          { path: "new.txt", mark: "untracked" },
+        ],
+      }),
+    });
+    await render(<TreeSidebar bridge={bridge} initiallyOpen={["/p/src"]} />);
+    await act(settle);
+    expect(marksShown()).toEqual([
+      ["src", "git-modified", "•"],
+      ["main.c", "git-modified", "M"],
+      ["util.c", "", ""],
+      ["docs", "", ""],
+      ["new.txt", "git-untracked", "U"],
+      ["README.md", "", ""],
+    ]);
+    expect(bridge.argsOf("git_status")).toEqual([{ projectPath: "/p" }]);
+    expect(bridge.argsOf("watch_git")).toEqual([{ projectPath: "/p" }]);
+  });
+
+  it.each([
+    ["not a repository", () => ({ state: "none", reason: "This folder is not in a git work tree." })],
+    ["a refused status", () => Promise.reject("git status failed")],
+    ["no answer", () => null],
+  ])("shows no marks at all for %s", async (_what, answer) => {
+    const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string] ?? [], git_status: answer });
+    await render(<TreeSidebar bridge={bridge} />);
+    await act(settle);
+    expect(treeRows().length).toBe(4);
+    expect(container.querySelector(".tree-git-mark")).toBeNull();
+    expect(treeRows().filter((row) => row.className.includes("git-"))).toEqual([]);
+  });
+});

@@ -59,6 +59,12 @@ describe("buildStateDocument", () => {
     expect(parseStoredLayout(text)?.expandedFolders).toEqual(["/p/src", "bytes:L3AvZP8="]);
   });
 
+  it("keeps a Changes window's place and size only", () => {
+    const changes = { id: "win-d", type: "changes", name: "Changes", x: 1, y: 2, width: 760, height: 460, z: 9 } as const;
+    const text = buildStateDocument({ ...fixture, windows: [changes], activeId: "win-d" }, 1);
+    expect(text).toContain('"activeIndex":0,"windows":[{"type":"changes","name":"Changes","x":1,"y":2,"width":760,"height":460,"z":9}]');
+  });
+
   it("writes a null active id and an empty window list", () => {
     const empty: WorkspaceState = { ...fixture, windows: [], activeId: null };
     expect(JSON.parse(buildStateDocument(empty, 5))).toMatchObject({ activeId: null, activeIndex: null, windows: [] });

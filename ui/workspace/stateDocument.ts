@@ -26,6 +26,7 @@ function activeIndexOf(state: WorkspaceState): number | null {
 }
 
 function savedEntry(w: WindowRecord): Record<string, unknown> {
+  if (w.type === "changes") return { type: "changes", name: w.name, x: w.x, y: w.y, width: w.width, height: w.height, z: w.z };
   if (w.type === "file") {
     return {
       type: "file",

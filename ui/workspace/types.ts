@@ -42,7 +42,12 @@ export interface FileRecord extends WindowBase {
   fileMime?: string;
 }
 
-export type WindowRecord = TerminalRecord | FileRecord;
+/** What changed in the project since the last commit; at most one per project. */
+export interface ChangesRecord extends WindowBase {
+  type: "changes";
+}
+
+export type WindowRecord = TerminalRecord | FileRecord | ChangesRecord;
 
 /** Fields that may be merged into a window record; its id and type never change. */
 export type WindowPatch = Partial<Omit<TerminalRecord, "id" | "type"> & Omit<FileRecord, "id" | "type">>;

@@ -122,6 +122,20 @@ describe("openFileWindow", () => {
   });
 });
 
+describe("openChangesWindow", () => {
+  it("opens one Changes window at the canvas centre, and focuses it when asked again", () => {
+    const ws = makeWorkspace(fakeBridge());
+    ws.openChangesWindow({ x: 300, y: 200 });
+    ws.openFileWindow("/p/a.md");
+    ws.openChangesWindow();
+    const windows = ws.getState().windows;
+    expect(windows.filter((w) => w.type === "changes")).toEqual([
+      { id: "uuid-1", type: "changes", name: "Changes", x: 300, y: 200, width: 760, height: 460, z: 13 },
+    ]);
+    expect(ws.getState().activeId).toBe("uuid-1");
+  });
+});
+
 describe("focus, update and rename", () => {
   it("raises on every focus, even when already in front", () => {
     const ws = makeWorkspace(fakeBridge());

@@ -31,6 +31,16 @@ function layoutOf(w: WindowRecord) {
 }
 
 describe("restoring a stored layout", () => {
+  it("restores a Changes window with its geometry, and at most one", async () => {
+    const { ws } = await openWith(
+      storedDoc([
+        { type: "changes", name: "Changes", x: 5, y: 6, width: 700, height: 400, z: 3 },
+        { type: "changes", x: 50, y: 60 },
+      ]),
+    );
+    expect(ws.getState().windows.map(layoutOf)).toEqual([{ type: "changes", name: "Changes", x: 5, y: 6, width: 700, height: 400, z: 3 }]);
+  });
+
   it.each([
     [
       "defaults for missing geometry and names",

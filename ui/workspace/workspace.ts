@@ -15,6 +15,7 @@ import {
 import {
   INITIAL_VIEW,
   initialWorkspaceState,
+  type ChangesRecord,
   type FileRecord,
   type Invoke,
   type Point,
@@ -27,6 +28,8 @@ import {
 
 export const TERMINAL_SIZE = { width: 520, height: 320 };
 const FILE_SIZE = { width: 520, height: 360 };
+const CHANGES_SIZE = { width: 760, height: 460 };
+const CHANGES_NAME = "Changes";
 const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
 /** Where a window goes when neither a stored entry nor the canvas says otherwise. */
 const DEFAULT_POINT: Point = { x: 160, y: 160 };
@@ -185,6 +188,21 @@ export class Workspace {
     this.opened(id);
   };
 
+  /** Opens the project's Changes window, or focuses it: there is never more than one. */
+  openChangesWindow = (centre: Point | null = null): void => {
+    const existing = this.state.windows.find((w) => w.type === "changes");
+    if (existing) {
+      this.focusWindow(existing.id);
+      this.opened(existing.id);
+      return;
+    }
+    const at = centre ?? DEFAULT_POINT;
+    const id = this.deps.uuid();
+    const record: ChangesRecord = { id, x: at.x, y: at.y, z: this.nextZ(), name: CHANGES_NAME, ...CHANGES_SIZE, type: "changes" };
+    this.commit({ windows: [...this.state.windows, record], activeId: id });
+    this.opened(id);
+  };
+
   setView = (view: View): void => this.commit({ view });
 
   /** Opens or closes a folder of the sidebar's tree; the choice is kept with the layout. */
@@ -281,6 +299,7 @@ export class Workspace {
 
       // Every shell starts at once: a restore takes about as long as its slowest shell, not the
       // sum of them. The windows keep the saved order whatever order their shells come up in.
+      let changesRestored = false;
       const restored = await Promise.allSettled(
         layout.entries.map(async (entry): Promise<WindowRecord | null> => {
           if (!isObject(entry)) return null;
@@ -293,6 +312,10 @@ export class Workspace {
           }
           if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
             return this.restoredFile(entry, entry.path, optionalText(entry.pathBase64));
+          }
+          if (entry.type === "changes" && !changesRestored) {
+            changesRestored = true;
+            return { id: this.deps.uuid(), ...this.restoredGeometry(entry, CHANGES_SIZE), name: CHANGES_NAME, type: "changes" };
           }
           return null;
         }),

@@ -1,7 +1,8 @@
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -15,9 +16,6 @@
 namespace orvane {
 namespace {
 
-// Only changes of the listing count: a file's content or attributes changing (a log being
-// written) shows nothing new in a tree of names, and would make the page list a busy folder
-// again and again.
 bool changes_listing(GFileMonitorEvent event) {
     switch (event) {
         case G_FILE_MONITOR_EVENT_CREATED:
@@ -33,13 +31,18 @@ bool changes_listing(GFileMonitorEvent event) {
     }
 }
 
-std::string changed_payload(const std::string& folder) {
+bool changes_content(GFileMonitorEvent event) {
+    return event == G_FILE_MONITOR_EVENT_CHANGED || event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT ||
+           event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED;
+}
+
+std::string changed_payload(const std::string& path) {
     Json payload(Json::value_t::object);
-    if (is_valid_utf8(folder)) {
-        payload["path"] = folder;
+    if (is_valid_utf8(path)) {
+        payload["path"] = path;
     } else {
-        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(folder.data()), folder.size());
-        payload["path"] = to_utf8_lossy(folder);
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(path.data()), path.size());
+        payload["path"] = to_utf8_lossy(path);
         payload["path_base64"] = encoded;
         g_free(encoded);
     }
@@ -48,12 +51,14 @@ std::string changed_payload(const std::string& folder) {
 
 }  // namespace
 
-struct FolderWatch::Impl {
+struct PathWatch::Impl {
     struct Watched {
         Impl* owner;
-        std::string folder;
+        std::string path;
         GFileMonitor* monitor;
     };
+
+    const Kind kind;
 
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
@@ -62,12 +67,13 @@ struct FolderWatch::Impl {
     // Touched on the watch thread only.
     std::map<std::string, std::unique_ptr<Watched>> watched;
     std::set<std::string> pending;
+    std::map<std::string, gint64> last_told;  // monotonic microseconds
     GSource* settle = nullptr;
     std::atomic<EventSink*> events{nullptr};
     // A member, not a local: the thread may still be inside set_value when the waiter wakes.
     std::promise<void> started;
 
-    Impl() {
+    explicit Impl(Kind watched_kind) : kind(watched_kind) {
         // The constructor returns once the thread runs with its context: what GLib sets up as a
         // thread first pushes a context (the default context, and its wake-up descriptor) is then
         // in place before any watch is asked for, not made at some later moment.
@@ -76,7 +82,7 @@ struct FolderWatch::Impl {
             g_main_context_push_thread_default(context);
             started.set_value();
             g_main_loop_run(loop);
-            for (auto& [folder, entry] : watched) let_go(*entry);
+            for (auto& [path, entry] : watched) let_go(*entry);
             watched.clear();
             if (settle != nullptr) {
                 g_source_destroy(settle);
@@ -120,26 +126,28 @@ struct FolderWatch::Impl {
             }
             let_go(*it->second);
             pending.erase(it->first);
+            last_told.erase(it->first);
             it = watched.erase(it);
         }
-        for (const std::string& folder : wanted) {
-            if (watched.count(folder) == 0) start(folder);
+        for (const std::string& path : wanted) {
+            if (watched.count(path) == 0) start(path);
         }
     }
 
-    void start(const std::string& folder) {
-        GFile* file = g_file_new_for_path(folder.c_str());
+    void start(const std::string& path) {
+        GFile* file = g_file_new_for_path(path.c_str());
         GError* error = nullptr;
-        GFileMonitor* monitor = g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
+        GFileMonitor* monitor = kind.files ? g_file_monitor_file(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error)
+                                           : g_file_monitor_directory(file, G_FILE_MONITOR_WATCH_MOVES, nullptr, &error);
         g_object_unref(file);
         if (monitor == nullptr) {
-            log_line("cannot watch folder " + to_utf8_lossy(folder) + ": " + (error ? error->message : "unknown error"));
+            log_line("cannot watch " + to_utf8_lossy(path) + ": " + (error ? error->message : "unknown error"));
             if (error != nullptr) g_error_free(error);
             return;
         }
-        auto entry = std::make_unique<Watched>(Watched{this, folder, monitor});
+        auto entry = std::make_unique<Watched>(Watched{this, path, monitor});
         g_signal_connect(monitor, "changed", G_CALLBACK(on_changed), entry.get());
-        watched.emplace(folder, std::move(entry));
+        watched.emplace(path, std::move(entry));
     }
 
     static void let_go(Watched& entry) {
@@ -149,15 +157,18 @@ struct FolderWatch::Impl {
     }
 
     static void on_changed(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
-        if (!changes_listing(event)) return;
         auto* entry = static_cast<Watched*>(data);
-        entry->owner->note(entry->folder);
+        if (!changes_listing(event) && (entry->owner->kind.listing_only || !changes_content(event))) return;
+        entry->owner->note(entry->path);
     }
 
-    void note(const std::string& folder) {
-        pending.insert(folder);
-        if (settle != nullptr) return;
-        settle = g_timeout_source_new(kSettleMs);
+    void note(const std::string& path) {
+        pending.insert(path);
+        if (settle == nullptr) settle_in(kind.settle_ms);
+    }
+
+    void settle_in(unsigned ms) {
+        settle = g_timeout_source_new(ms);
         g_source_set_callback(
             settle,
             [](gpointer data) -> gboolean {
@@ -168,23 +179,37 @@ struct FolderWatch::Impl {
         g_source_attach(settle, context);
     }
 
+    // Tells each pending path whose gap since it was last told has passed; the others wait for
+    // the soonest of their gaps to end.
     void tell() {
         g_source_unref(settle);
         settle = nullptr;
         EventSink* sink = events.load();
-        for (const std::string& folder : pending) {
-            if (sink != nullptr) sink->emit(kChanged, changed_payload(folder));
+        const gint64 now = g_get_monotonic_time();
+        const gint64 gap = gint64{kind.min_gap_ms} * 1000;
+        gint64 soonest_wait = -1;
+        for (auto it = pending.begin(); it != pending.end();) {
+            const auto told = last_told.find(*it);
+            const gint64 wait = told == last_told.end() ? 0 : told->second + gap - now;
+            if (wait > 0) {
+                soonest_wait = soonest_wait < 0 ? wait : std::min(soonest_wait, wait);
+                ++it;
+                continue;
+            }
+            if (sink != nullptr) sink->emit(kind.event, changed_payload(*it));
+            if (gap > 0) last_told[*it] = now;
+            it = pending.erase(it);
         }
-        pending.clear();
+        if (soonest_wait > 0) settle_in(static_cast<unsigned>((soonest_wait + 999) / 1000));
     }
 };
 
-FolderWatch::FolderWatch() : impl_(std::make_unique<Impl>()) {}
-FolderWatch::~FolderWatch() = default;
+PathWatch::PathWatch(Kind kind) : impl_(std::make_unique<Impl>(kind)) {}
+PathWatch::~PathWatch() = default;
 
-void FolderWatch::watch_only(std::vector<std::string> folders, EventSink& events) {
+void PathWatch::watch_only(std::vector<std::string> paths, EventSink& events) {
     impl_->events.store(&events);
-    impl_->run_there([impl = impl_.get(), wanted = std::set<std::string>(folders.begin(), folders.end())] {
+    impl_->run_there([impl = impl_.get(), wanted = std::set<std::string>(paths.begin(), paths.end())] {
         impl->set(wanted);
     });
 }

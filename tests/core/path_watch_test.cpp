@@ -1,4 +1,4 @@
-// Folder watching on real folders: what is told, once per burst, and nothing after letting go.
+// Watching real folders and files: what is told, once per burst, and nothing after letting go.
 #include <gtest/gtest.h>
 #include <glib.h>
 
@@ -6,12 +6,13 @@
 #include <condition_variable>
 #include <functional>
 #include <set>
+#include <thread>
 #include <filesystem>
 #include <mutex>
 #include <vector>
 
 #include "base/json.h"
-#include "platform/gio/folder_watch.h"
+#include "platform/gio/path_watch.h"
 #include "temp_home.h"
 
 namespace orvane {
@@ -24,9 +25,10 @@ using fs_testing::write_bytes;
 // hanging; nothing is asserted about how fast an event comes.
 class RecordedEvents : public EventSink {
 public:
+    explicit RecordedEvents(const char* event) : event_(event) {}
     std::optional<std::string> emit(std::string_view name, std::string payload) override {
         std::lock_guard lock(mutex_);
-        if (name == FolderWatch::kChanged) payloads_.push_back(Json::parse(payload));
+        if (name == event_) payloads_.push_back(Json::parse(payload));
         changed_.notify_all();
         return std::nullopt;
     }
@@ -40,6 +42,7 @@ public:
     }
 
 private:
+    const std::string_view event_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Json> payloads_;
@@ -67,8 +70,8 @@ protected:
         for (const std::string& f : folders) wait_until_watched(f);
     }
 
-    RecordedEvents events;
-    FolderWatch watch;
+    RecordedEvents events{PathWatch::kFolders.event};
+    PathWatch watch{PathWatch::kFolders};
     int probes_ = 0;
 };
 
@@ -161,6 +164,72 @@ TEST_F(FolderWatchTest, AFolderThatIsMissingOrNoFolderDoesNotStopTheOthers) {
     watch.watch_only({root_ + "/missing", root_ + "/plain-file", real}, events);
     wait_until_watched(real);
     EXPECT_EQ(events.payloads().back()["path"], real);
+}
+
+class FileWatchTest : public fs_testing::TempHomeTest {
+protected:
+    // A file watch is in place once a write to the file is told.
+    void wait_until_watched(const std::string& file) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const size_t before = events.payloads().size();
+            write_bytes(file, "probe " + std::to_string(attempt));
+            if (events.wait_for_count(before + 1, 1s)) return;
+        }
+        FAIL() << "never watched: " << file;
+    }
+
+    RecordedEvents events{PathWatch::kFiles.event};
+    PathWatch watch{PathWatch::kFiles};
+};
+
+TEST_F(FileWatchTest, AWatchedFileIsToldWhenWrittenReplacedDeletedOrBack) {
+    const std::string file = root_ + "/notes.txt";
+    const std::string other = root_ + "/other.txt";
+    write_bytes(file, "one");
+    write_bytes(other, "x");
+    watch.watch_only({file}, events);
+    wait_until_watched(file);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"rewritten", [&] { write_bytes(file, "two"); }},
+        {"replaced by a rename", [&] {
+             write_bytes(root_ + "/notes.tmp", "three");
+             std::filesystem::rename(root_ + "/notes.tmp", file);
+         }},
+        {"deleted", [&] { std::filesystem::remove(file); }},
+        {"back again", [&] { write_bytes(file, "four"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = events.payloads().size();
+        write_bytes(other, "not watched");
+        c.change();
+        ASSERT_TRUE(events.wait_for_count(before + 1));
+        for (size_t i = before; i < events.payloads().size(); ++i) EXPECT_EQ(events.payloads()[i]["path"], file);
+    }
+}
+
+TEST_F(FileWatchTest, AFileWrittenAllTheTimeIsToldAtMostTwiceASecond) {
+    const std::string log = root_ + "/app.log";
+    write_bytes(log, "");
+    watch.watch_only({log}, events);
+    wait_until_watched(log);
+    const size_t before = events.payloads().size();
+    const auto start = std::chrono::steady_clock::now();
+    std::string content;
+    while (std::chrono::steady_clock::now() - start < 1500ms) {
+        content += "line\n";
+        write_bytes(log, content);
+        std::this_thread::sleep_for(5ms);
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(events.wait_for_count(before + 1));
+    // The last burst is told after the writes end; the ones before were at least the gap apart.
+    const auto gaps = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() / PathWatch::kFiles.min_gap_ms;
+    EXPECT_LE(events.payloads().size() - before, static_cast<size_t>(gaps + 2));
 }
 
 }  // namespace

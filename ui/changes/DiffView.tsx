@@ -1,0 +1,58 @@
+import { useMemo } from "react";
+import { TEXT_READ_LIMIT } from "../files/loadFile";
+import { HIGHLIGHT_LIMIT } from "../files/highlightDecision";
+import { useHighlight } from "../files/useHighlight";
+import type { ChangedFile } from "../git/gitStatus";
+import { diffSides, markupLines } from "./diffMarkup";
+import { diffRowPieces } from "./diffRows";
+import { parseDiff } from "./parseDiff";
+import type { DiffAnswer } from "./useDiff";
+
+const sizeText = (size: number | null) => (size === null ? "none" : `${size.toLocaleString("en")} bytes`);
+
+function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) {
+  const diff = useMemo(() => parseDiff(diffText), [diffText]);
+  const { newText, oldText } = useMemo(() => diffSides(diff), [diff]);
+  const newMarkup = useHighlight(newText.length > 0 && newText.length <= HIGHLIGHT_LIMIT, newText, file.path);
+  const oldMarkup = useHighlight(oldText.length > 0 && oldText.length <= HIGHLIGHT_LIMIT, oldText, file.from ?? file.path);
+  const newLines = useMemo(() => (newMarkup ? markupLines(newMarkup) : null), [newMarkup]);
+  const oldLines = useMemo(() => (oldMarkup ? markupLines(oldMarkup) : null), [oldMarkup]);
+
+  const pieces = useMemo(() => diffRowPieces(diff, newLines, oldLines), [diff, newLines, oldLines]);
+  return (
+    <>
+      {diff.renamedFrom && diff.renamedTo && (
+        <div className="diff-notice">
+          Renamed from {diff.renamedFrom} to {diff.renamedTo}
+        </div>
+      )}
+      {diff.hunks.length === 0 && !diff.renamedFrom && <div className="diff-notice">No changes in the text.</div>}
+      <div className="diff-rows file-code">
+        {pieces.map((markup, index) => (
+          <div key={index} className="diff-piece" dangerouslySetInnerHTML={{ __html: markup }} />
+        ))}
+      </div>
+    </>
+  );
+}
+
+export default function DiffView({ file, answer }: { file: ChangedFile | null; answer: DiffAnswer | null }) {
+  if (file === null || answer === null) return <div className="diff-notice">Select a file to see its changes.</div>;
+  if (answer.status === "loading") return <div className="diff-notice">Loading…</div>;
+  if (answer.status === "error") return <div className="diff-notice error">{answer.error}</div>;
+  if (answer.status === "tooLarge") {
+    return (
+      <div className="diff-notice">
+        This file is larger than the viewer shows ({(TEXT_READ_LIMIT / 1e6).toLocaleString("en")} MB): its diff is not shown.
+      </div>
+    );
+  }
+  if (answer.binary) {
+    return (
+      <div className="diff-notice">
+        Binary file changed: {sizeText(answer.oldSize)} before, {sizeText(answer.newSize)} now.
+      </div>
+    );
+  }
+  return <ReadyDiff file={file} diffText={answer.diff} />;
+}
