@@ -420,7 +420,7 @@ describe("sidebar tree", () => {
 describe("sidebar layout", () => {
   it("gives the sessions list the height kept from the last drag, and keeps a new one when the drag ends", async () => {
     localStorage.setItem("sidebarSessionsHeight", "300");
-    await render(<TreeSidebar bridge={fakeBridge({ list_dir: () => [] })} />);
+    await render(<TreeSidebar bridge={fakeBridge({ list_dir: treeListing(() => []) })} />);
     expect($(".sidebar-sessions")?.style.height).toBe("300px");
     const bar = $(".sidebar-divider")!;
     await act(async () => {
@@ -449,7 +449,7 @@ describe("sidebar git marks", () => {
 
   it("marks changed files with their letter and folders above them, and keeps the watch on the project", async () => {
     const bridge = fakeBridge({
-      list_dir: ({ path }) => listings[path as string] ?? [],
+      list_dir: treeListing(({ path }) => listings[path as string] ?? []),
       git_status: () => ({
         state: "ok",
         entries: [
@@ -477,7 +477,7 @@ describe("sidebar git marks", () => {
     ["a refused status", () => Promise.reject("git status failed")],
     ["no answer", () => null],
   ])("shows no marks at all for %s", async (_what, answer) => {
-    const bridge = fakeBridge({ list_dir: ({ path }) => listings[path as string] ?? [], git_status: answer });
+    const bridge = fakeBridge({ list_dir: treeListing(({ path }) => listings[path as string] ?? []), git_status: answer });
     await render(<TreeSidebar bridge={bridge} />);
     await act(settle);
     expect(treeRows().length).toBe(4);
