@@ -35,16 +35,27 @@ test("the terminal shows the shell's prompt and runs what is typed", async () =>
 
 test("the strip below the emulator's last row shows the theme's background", async () => {
   // The visible colour: the first element up from the point that paints a background.
-  const strip = await app.driver.executeScript(
-    `const root = arguments[0].querySelector(".terminal-body").shadowRoot;
-     const xterm = root.querySelector(".xterm").getBoundingClientRect();
-     const screen = root.querySelector(".xterm-screen").getBoundingClientRect();
-     let element = root.elementFromPoint((xterm.left + xterm.right) / 2, (screen.bottom + xterm.bottom) / 2);
-     while (element && getComputedStyle(element).backgroundColor === "rgba(0, 0, 0, 0)") element = element.parentElement;
-     return { height: xterm.bottom - screen.bottom, colour: element && getComputedStyle(element).backgroundColor };`,
-    win,
-  );
-  assert.ok(strip.height > 0, `the window leaves no strip below the last row: ${JSON.stringify(strip)}`);
+  const measure = () =>
+    app.driver.executeScript(
+      `const root = arguments[0].querySelector(".terminal-body").shadowRoot;
+       const xterm = root.querySelector(".xterm").getBoundingClientRect();
+       const screen = root.querySelector(".xterm-screen").getBoundingClientRect();
+       let element = root.elementFromPoint((xterm.left + xterm.right) / 2, (screen.bottom + xterm.bottom) / 2);
+       while (element && getComputedStyle(element).backgroundColor === "rgba(0, 0, 0, 0)") element = element.parentElement;
+       const rows = root.querySelector(".xterm-rows").children.length;
+       return { height: xterm.bottom - screen.bottom, colour: element && getComputedStyle(element).backgroundColor, row: screen.height / rows };`,
+      win,
+    );
+  let strip = await measure();
+  if (strip.height < 1) {
+    // The body happens to hold whole rows: half a row more leaves a strip.
+    const handle = await app.driver.findElement(By.css(".terminal-resize:not(.left)"));
+    await app.driver.actions().move({ origin: handle }).press().move({ origin: handle, x: 0, y: Math.round(strip.row / 2) }).release().perform();
+    strip = await waitFor(async () => {
+      const next = await measure();
+      return next.height >= 1 ? next : null;
+    }, 5000, "a strip below the last row");
+  }
   assert.equal(strip.colour, "rgb(10, 11, 16)");
 });
 
