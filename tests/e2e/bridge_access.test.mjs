@@ -142,15 +142,22 @@ test("a file dropped on the window does not navigate", async () => {
       const run = spawn("xdotool", args, { env, stdio: "ignore" });
       run.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`xdotool ${args.join(" ")} exited ${code}`))));
     });
-    // A real drag: press on the source, move in steps over the app's window, let go there.
-    await xdotool("mousemove", "1680", "180");
-    await xdotool("mousedown", "1");
-    for (let step = 1; step <= 12; step++) {
-      await xdotool("mousemove", String(1680 - step * 90), String(180 + step * 25));
-      await new Promise((r) => setTimeout(r, 60));
+    // A real drag: press on the source, move in steps over the app's window, let go there. On a
+    // loaded machine X may end a drag before the window under the pointer took part in it: the
+    // drag is made again then, up to three times; what must never happen is the navigation.
+    const refusal = `refused navigation to file://${dropped}`;
+    for (let attempt = 0; attempt < 3; attempt++) {
+      await xdotool("mousemove", "1680", "180");
+      await xdotool("mousedown", "1");
+      for (let step = 1; step <= 12; step++) {
+        await xdotool("mousemove", String(1680 - step * 90), String(180 + step * 25));
+        await new Promise((r) => setTimeout(r, 60));
+      }
+      await xdotool("mouseup", "1");
+      if (await app.waitForOutput(refusal, 5000).then(() => true, () => false)) break;
+      assert.equal(await appUrl(app), "orvane://app/index.html");
     }
-    await xdotool("mouseup", "1");
-    await app.waitForOutput(`refused navigation to file://${dropped}`);
+    await app.waitForOutput(refusal);
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await appUrl(app), "orvane://app/index.html");
     assert.deepEqual(ranByStrangers(app), []);
