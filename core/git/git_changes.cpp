@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "git/git_records.h"
 #include "git/git_status.h"
 #include "platform/gio/run_program.h"
 
@@ -40,16 +41,9 @@ struct LineCounts {
 // "added\tremoved\t\0from\0to\0"; a binary file counts "-".
 std::map<std::string, LineCounts> read_numstat(std::string_view listing) {
     std::map<std::string, LineCounts> counts;
-    size_t at = 0;
-    auto next = [&](std::string_view& field) {
-        const size_t end = listing.find('\0', at);
-        if (end == std::string_view::npos) return false;
-        field = listing.substr(at, end - at);
-        at = end + 1;
-        return true;
-    };
+    NulFields fields(listing);
     std::string_view record;
-    while (next(record)) {
+    while (fields.next(record)) {
         const size_t first_tab = record.find('\t');
         const size_t second_tab = first_tab == std::string_view::npos ? first_tab : record.find('\t', first_tab + 1);
         if (second_tab == std::string_view::npos) break;
@@ -58,7 +52,7 @@ std::map<std::string, LineCounts> read_numstat(std::string_view listing) {
         std::string_view path = record.substr(second_tab + 1);
         if (path.empty()) {
             std::string_view from;
-            if (!next(from) || !next(path)) break;
+            if (!fields.next(from) || !fields.next(path)) break;
         }
         LineCounts line_counts;
         line_counts.binary = added == "-";

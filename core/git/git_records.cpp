@@ -40,17 +40,9 @@ const char* git_mark_name(GitMark mark) {
 
 std::vector<GitRecord> parse_status_records(std::string_view listing) {
     std::vector<GitRecord> records;
-    size_t at = 0;
-    auto next = [&](std::string_view& field) {
-        if (at >= listing.size()) return false;
-        const size_t end = listing.find('\0', at);
-        if (end == std::string_view::npos) return false;
-        field = listing.substr(at, end - at);
-        at = end + 1;
-        return true;
-    };
+    NulFields fields(listing);
     std::string_view record;
-    while (next(record)) {
+    while (fields.next(record)) {
         if (record.size() < 2 || record[1] != ' ') return records;
         std::string_view path;
         switch (record[0]) {
@@ -60,7 +52,7 @@ std::vector<GitRecord> parse_status_records(std::string_view listing) {
                 break;
             case '2': {
                 std::string_view from;
-                if (record.size() < 4 || !path_after_fields(record, 9, path) || !next(from)) return records;
+                if (record.size() < 4 || !path_after_fields(record, 9, path) || !fields.next(from)) return records;
                 const GitMark mark = record[2] == 'C' || record[3] == 'C' ? GitMark::added : GitMark::renamed;
                 records.push_back({std::string(path), std::string(from), mark});
                 break;
