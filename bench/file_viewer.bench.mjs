@@ -7,7 +7,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { Key, launchApp } from "../tests/e2e/harness.mjs";
 import { closeWindow, median, ms, openTimed } from "./fileWindows.mjs";
-import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { PROMPT, openProject, terminalCount, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
 
@@ -87,10 +87,7 @@ try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 120000 });
   await openProject(driver, dir);
-  const [terminal] = await waitFor(async () => {
-    const wins = await terminalWindows(driver);
-    return wins.length === 1 ? wins : null;
-  }, 10000, "the terminal");
+  const [terminal] = await terminalCount(driver, 1);
   await waitForScreen(driver, terminal, PROMPT, "the prompt");
   await waitFor(() => driver.findElement({ css: ".tree-name" }), 10000, "the tree");
 

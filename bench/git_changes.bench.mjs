@@ -6,7 +6,7 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { Key, launchApp } from "../tests/e2e/harness.mjs";
-import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { PROMPT, openProject, terminalCount, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 5);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -78,10 +78,7 @@ try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 60000 });
   await openProject(driver, dir);
-  const [terminal] = await waitFor(async () => {
-    const wins = await terminalWindows(driver);
-    return wins.length === 1 ? wins : null;
-  }, 10000, "the terminal");
+  const [terminal] = await terminalCount(driver, 1);
   await waitForScreen(driver, terminal, PROMPT, "the prompt");
   await typeInto(driver, terminal, "for i in $(seq 1 100000); do echo \"streaming line $i\"; sleep 0.005; done", Key.ENTER);
   await markSeen(driver, "saved.ts", false);
