@@ -1,5 +1,6 @@
 // Restoring a saved layout of 10 and of 50 terminal windows: time from choosing the project in the
-// picker until every window is on the canvas and until every terminal shows its shell's prompt.
+// picker until every window is on the canvas and until every terminal in view shows its shell's
+// prompt. The same grid is restored at 100 % zoom (a few windows in view) and at 50 % (most).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -8,13 +9,13 @@ import { launchApp, makeHome, homeEnv, repoRoot } from "../tests/e2e/harness.mjs
 import { By, PROMPT, waitFor } from "../tests/e2e/page.mjs";
 
 /** Seconds from choosing the project until its `count` windows are on the canvas, and until every prompt shows. */
-async function restore(count) {
+async function restore(count, scale) {
   const project = mkdtempSync(path.join(tmpdir(), "orvane-restore-"));
   const home = makeHome();
   const windows = Array.from({ length: count }, (_, i) => ({
     type: "terminal", name: `t${i + 1}`, x: 40 + (i % 5) * 540, y: 40 + Math.floor(i / 5) * 340, width: 520, height: 320, z: 11 + i,
   }));
-  const state = JSON.stringify({ version: 1, projectPath: project, lastUsed: Date.now(), transform: { x: 0, y: 0, scale: 0.5 }, activeId: null, windows });
+  const state = JSON.stringify({ version: 1, projectPath: project, lastUsed: Date.now(), transform: { x: 0, y: 0, scale }, activeId: null, windows });
   const save = spawnSync(path.join(repoRoot, "build/orvane-headless"), [], {
     input: JSON.stringify({ cmd: "save_canvas_state", args: { projectPath: project, state } }) + "\n",
     env: { ...process.env, ...homeEnv(home) },
@@ -42,7 +43,7 @@ async function restore(count) {
          if (bodies.length === count && shown === null) shown = performance.now() - start;
          const rows = bodies.filter(inView).map((body) => body.shadowRoot?.querySelector(".xterm-rows"));
          if (bodies.length === count && rows.every((r) => r && prompt.test(Array.from(r.children).map((c) => c.textContent).join("\\n")))) {
-           done({ prompts: (performance.now() - start) / 1000, windows: shown / 1000 });
+           done({ prompts: (performance.now() - start) / 1000, windows: shown / 1000, inView: rows.length });
          } else requestAnimationFrame(check);
        };
        check();`,
@@ -56,9 +57,14 @@ async function restore(count) {
   }
 }
 
-const few = await restore(10);
-const many = await restore(50);
-for (const [count, timing] of [[10, few], [50, many]]) {
-  console.log(`restore of ${count} terminal windows: all windows on the canvas after ${timing.windows.toFixed(2)} s, every prompt in view shown after ${timing.prompts.toFixed(2)} s`);
+for (const scale of [1, 0.5]) {
+  const few = await restore(10, scale);
+  const many = await restore(50, scale);
+  for (const [count, timing] of [[10, few], [50, many]]) {
+    console.log(
+      `restore of ${count} terminal windows at ${scale * 100} %: all windows on the canvas after ${timing.windows.toFixed(2)} s, ` +
+        `the prompts of the ${timing.inView} in view shown after ${timing.prompts.toFixed(2)} s`,
+    );
+  }
+  console.log(`50 against 10 at ${scale * 100} %: ${(many.prompts / few.prompts).toFixed(2)}× to every prompt in view (goal <= 1.5×)`);
 }
-console.log(`50 against 10: ${(many.prompts / few.prompts).toFixed(2)}× to every prompt in view (goal <= 1.5×)`);

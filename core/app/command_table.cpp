@@ -177,7 +177,9 @@ const std::unordered_map<std::string_view, Command>& command_table() {
          }}},
         {"get_session_agent", {kAnyWorker,
          [](CoreServices& s, const ArgReader& a) { return get_session_agent(s.sessions, a.text("id")); }}},
-        {"create_session", {kMain,
+        // Starting a shell waits for it to replace itself with the program, tens of ms on a busy
+        // machine: off the main thread, a restore of many windows keeps the window drawing.
+        {"create_session", {kAnyWorker,
          [](CoreServices& s, const ArgReader& a) {
              auto shell = a.optional_path("shell");
              auto cwd = a.optional_path("cwd");

@@ -5,7 +5,8 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import type { Emulator } from "./emulator";
 import TerminalWindow, { type TerminalWindowProps } from "./TerminalWindow";
-import { resetOutputPipeline } from "./outputPipeline";
+import { ensureOutputListener, resetOutputPipeline } from "./outputPipeline";
+import { revealInWindow } from "../search/revealTargets";
 import { terminalControls } from "./terminalControls";
 import { emulatorScreen } from "./emulatorScreen";
 
@@ -303,6 +304,82 @@ describe("TerminalWindow and its session", () => {
   it("shows no ended mark while the shell runs", async () => {
     await mount(makeProps());
     expect(container.querySelector(".terminal-ended")).toBeNull();
+  });
+});
+
+describe("TerminalWindow out of view", () => {
+  let watchers: { callback: IntersectionObserverCallback; watched: Element[]; disconnected: boolean }[];
+
+  beforeEach(() => {
+    watchers = [];
+    vi.stubGlobal(
+      "IntersectionObserver",
+      class {
+        private watcher;
+        constructor(callback: IntersectionObserverCallback) {
+          this.watcher = { callback, watched: [] as Element[], disconnected: false };
+          watchers.push(this.watcher);
+        }
+        observe(element: Element) {
+          this.watcher.watched.push(element);
+        }
+        disconnect() {
+          this.watcher.disconnected = true;
+        }
+      },
+    );
+  });
+
+  /** Tells the window's own observer (the first made; the emulator makes one too) whether it is in view. */
+  function scrollInto(intersecting: boolean) {
+    const { callback, watched } = watchers[0];
+    const entries = watched.map((target) => ({ target, isIntersecting: intersecting }) as IntersectionObserverEntry);
+    act(() => callback(entries, {} as IntersectionObserver));
+  }
+
+  const firstLine = () => emulators[0].term.buffer.active.getLine(0)?.translateToString(true);
+
+  it("makes its emulator when it first comes into view, with what its shell printed meanwhile", async () => {
+    await ensureOutputListener();
+    await mount(makeProps({ active: false }));
+    expect(byClass("terminal-window")).not.toBeNull();
+    dataHandler!({ payload: { id: SESSION, data: "printed while out of view" } });
+    scrollInto(false);
+    expect(emulators).toHaveLength(0);
+    expect(invoked("resize_session")).toEqual([]);
+
+    scrollInto(true);
+    await act(async () => {});
+    expect(emulators).toHaveLength(1);
+    expect(invoked("resize_session")).toEqual([{ id: SESSION, cols: 80, rows: 24 }]);
+    await vi.waitFor(() => expect(firstLine()).toBe("printed while out of view"));
+    expect(watchers[0].disconnected).toBe(true);
+
+    // Going out of view again keeps the emulator.
+    await mount(makeProps({ active: false, win: { ...WIN, name: "renamed" } }));
+    expect(emulators).toHaveLength(1);
+  });
+
+  it("makes its emulator at once when it is the active window, wherever it is", async () => {
+    await mount(makeProps({ active: false }));
+    expect(emulators).toHaveLength(0);
+    await mount(makeProps({ active: true }));
+    expect(emulators).toHaveLength(1);
+    expect(invoked("resize_session")).toEqual([{ id: SESSION, cols: 80, rows: 24 }]);
+  });
+
+  it("shows a search match chosen before its emulator existed once it does", async () => {
+    await ensureOutputListener();
+    await mount(makeProps({ active: false }));
+    dataHandler!({ payload: { id: SESSION, data: "one needle\r\ntwo needle\r\n" } });
+    const found = { options: { query: "needle", caseSensitive: false, regex: false }, line: 0, fromEnd: 1 };
+    expect(revealInWindow(WIN.id, found)).toBe(true);
+    expect(emulators).toHaveLength(0);
+
+    await mount(makeProps({ active: true }));
+    const term = emulators[0].term;
+    await vi.waitFor(() => expect(term.getSelectionPosition()?.start.y).toBe(0));
+    expect(term.getSelection()).toBe("needle");
   });
 });
 

@@ -11,6 +11,7 @@ import {
 import type { Terminal } from "@xterm/xterm";
 import type { FitAddon } from "@xterm/addon-fit";
 import type { SearchAddon } from "@xterm/addon-search";
+import { useFirstSeen } from "../canvas/useFirstSeen";
 import { invoke } from "../bridge";
 import { readSelection, writeSelection, type SelectionName } from "../bridge/selections";
 import { createEmulator, followRenderer } from "./emulator";
@@ -34,7 +35,7 @@ import { pressesEnter } from "./sessionExits";
 import { binaryInputAsText } from "./binaryInput";
 import { registerTerminalControls } from "./terminalControls";
 import { afterHeldOutput, selectMatchFromEnd } from "./selectMatch";
-import { registerRevealTarget } from "../search/revealTargets";
+import { registerRevealTarget, type FoundMatch } from "../search/revealTargets";
 import type { TerminalRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
 import { TERMINAL_MIN_SIZE } from "../canvas/windowGeometry";
@@ -81,14 +82,30 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   const [findRequest, setFindRequest] = useState(0);
   const lineRef = useRef("");
   const middlePressAt = useRef(-Infinity);
+  // A match to show once the emulator exists (a window out of view has none yet).
+  const pendingReveal = useRef<FoundMatch | null>(null);
+  const revealRef = useRef<((found: FoundMatch) => void) | null>(null);
+  const seen = useFirstSeen(bodyRef, active);
   // Handlers set up once per session read the newest props through this.
   const latest = useRef(props);
   useLayoutEffect(() => {
     latest.current = props;
   });
 
+  // A search result may pick the window before its emulator exists; it is shown once it does.
+  useEffect(
+    () =>
+      registerRevealTarget(latest.current.win.id, (found) => {
+        if (revealRef.current) revealRef.current(found);
+        else pendingReveal.current = found;
+      }),
+    [],
+  );
+
   // The emulator lives as long as the window: a new shell after the old one ended writes on.
+  // It is made when the window is first in view (or active), and kept from then on.
   useEffect(() => {
+    if (!seen) return;
     const { term, fit, search } = createEmulator();
     termRef.current = term;
     fitRef.current = fit;
@@ -121,11 +138,13 @@ export default function TerminalWindow(props: TerminalWindowProps) {
         setFindRequest((n) => n + 1);
       },
     });
-    const unregisterReveal = registerRevealTarget(latest.current.win.id, ({ options, fromEnd }) =>
-      afterHeldOutput(term, () => selectMatchFromEnd(term, search, options, fromEnd)),
-    );
+    const reveal = ({ options, fromEnd }: FoundMatch) =>
+      afterHeldOutput(term, () => selectMatchFromEnd(term, search, options, fromEnd));
+    revealRef.current = reveal;
+    if (pendingReveal.current) reveal(pendingReveal.current);
+    pendingReveal.current = null;
     return () => {
-      unregisterReveal();
+      if (revealRef.current === reveal) revealRef.current = null;
       selectionSubscription.dispose();
       container?.removeEventListener("paste", refuseMiddlePaste, true);
       stopCorrectingPointer();
@@ -134,12 +153,12 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       if (termRef.current === term) termRef.current = null;
       if (fitRef.current === fit) fitRef.current = null;
     };
-  }, []);
+  }, [seen]);
 
   useEffect(() => {
     const term = termRef.current;
     const fit = fitRef.current;
-    if (!sessionId || !term || !fit) return;
+    if (!sessionId || !seen || !term || !fit) return;
     let unmounted = false;
     let observer: ResizeObserver | null = null;
     let inputSubscriptions: { dispose(): void }[] = [];
@@ -199,7 +218,7 @@ export default function TerminalWindow(props: TerminalWindowProps) {
       for (const subscription of inputSubscriptions) subscription.dispose();
       unregisterTerminalOutput(sessionId);
     };
-  }, [sessionId]);
+  }, [sessionId, seen]);
 
   useEffect(() => {
     if (!sessionId) return;

@@ -43,8 +43,9 @@ std::optional<std::string> set_size(int fd, TerminalSize size) {
     return std::nullopt;
 }
 
-// What the child needs between fork and exec, prepared before the fork: the child may only make
-// async-signal-safe calls, since other threads may hold locks (the allocator's) in its copy.
+// What the child needs between vfork and exec, prepared before the vfork: the child may only make
+// async-signal-safe calls, since other threads may hold locks (the allocator's), and it shares
+// the application's memory until exec, so it writes nothing but its own stack.
 struct ChildStart {
     const char* terminal;
     const char* working_directory;  // null: the caller's
@@ -270,7 +271,9 @@ Result<ChildProcess> start_in_terminal(const OpenedPty& pty, const ProgramLaunch
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
+    // vfork: a fork copies the application's page tables (a big web view's), 40 ms and more per
+    // shell on a busy machine; the vforked child borrows them and this thread waits for its exec.
+    const pid_t pid = ::vfork();
     if (pid == 0) run_child(start);
     const int fork_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
