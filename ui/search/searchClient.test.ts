@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
@@ -82,13 +83,25 @@ describe("search client", () => {
     expect(workers[0].posted[0]).toEqual({ type: "output", chunks: [["s1", "late output"]] });
   });
 
-  it("answers with the worker's results", async () => {
+  it("answers with the worker's results, unpacked", async () => {
     const { client, workers } = setup();
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [{ matches: [], total: 0 }], took: 3 });
-    expect(await answer).toEqual({ results: [{ matches: [], total: 0 }], took: 3 });
+    const results = [{ matches: [], total: 0 }, { matches: [{ line: 4, fromEnd: 0, before: "a ", match: "x", after: " b" }], total: 3 }];
+    workers[0].reply({ type: "results", request: search.request, packed: packResults(results), took: 3 });
+    expect(await answer).toEqual({ results, took: 3 });
+  });
+
+  it("answers packed results that do not add up with a message, and runs the next search", async () => {
+    const { client, workers } = setup();
+    const answer = client.search(sources, options);
+    void client.search(sources, { ...options, query: "y" });
+    const [search] = workers[0].searches();
+    const { numbers } = packResults([{ matches: [{ line: 0, fromEnd: 0, before: "", match: "x", after: "" }], total: 1 }]);
+    workers[0].reply({ type: "results", request: search.request, packed: { text: "", numbers }, took: 1 });
+    expect(await answer).toEqual({ stopped: expect.stringContaining("The search failed") });
+    expect(workers[0].searches()).toHaveLength(2);
   });
 
   it("runs one search at a time; a newer one replaces one still waiting, which answers null", async () => {
@@ -99,7 +112,7 @@ describe("search client", () => {
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a"]);
     expect(await settled(second)).toBeNull();
     const [running] = workers[0].searches();
-    workers[0].reply({ type: "results", request: running.request, results: [], took: 1 });
+    workers[0].reply({ type: "results", request: running.request, packed: packResults([]), took: 1 });
     expect(await first).toEqual({ results: [], took: 1 });
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a", "abc"]);
     expect(await settled(third)).toBe("pending");
@@ -118,7 +131,7 @@ describe("search client", () => {
     expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
     expect(workers[0].terminated).toBe(true);
     // A late answer of the ended worker changes nothing.
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
 
     void client.search(sources, options);
     expect(workers).toHaveLength(2);
@@ -138,7 +151,7 @@ describe("search client", () => {
     workers[0].reply({ type: "progress", request: search.request });
     // One budget runs at a time: the latest.
     expect(timers.size).toBe(1);
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 250 });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 250 });
     runTimers(SEARCH_BUDGET_MS);
     expect(await answer).toEqual({ results: [], took: 250 });
     expect(workers[0].terminated).toBe(false);
@@ -149,7 +162,7 @@ describe("search client", () => {
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
     await answer;
     expect(timers.size).toBe(0);
     expect(workers[0].terminated).toBe(false);

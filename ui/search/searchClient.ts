@@ -2,6 +2,7 @@
 // time (the newest waiting one next), and stops a search that runs past its budget by ending
 // the worker. A new worker is fed again from the page's own logs and the open files' text.
 import type { QueryOptions, WindowMatches } from "./matchLines";
+import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
 
@@ -89,8 +90,16 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
         stopWorker();
         finish({ stopped: STOPPED_MESSAGE });
       }, SEARCH_BUDGET_MS);
-    } else if (message.type === "results") finish({ results: message.results, took: message.took });
+    } else if (message.type === "results") finish(unpacked(message.packed, message.took));
     else finish({ stopped: message.error });
+  };
+
+  const unpacked = (packed: PackedResults, took: number): SearchOutcome => {
+    try {
+      return { results: unpackResults(packed), took };
+    } catch (error) {
+      return { stopped: `The search failed: ${error instanceof Error ? error.message : String(error)}` };
+    }
   };
 
   /** The worker, started (and fed) when there is none; null when none can be started. */
