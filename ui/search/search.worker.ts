@@ -36,7 +36,7 @@ self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
       reply({ type: "started", request });
       const start = performance.now();
       let told = start;
-      const results = index.search(sources, compiled.pattern, () => {
+      const results = index.search(sources, compiled, () => {
         const now = performance.now();
         if (now - told < PROGRESS_EVERY_MS) return;
         told = now;

@@ -3,7 +3,7 @@
 // viewer. It answers a search over the sources asked for, in the order asked.
 import { LOG_LINE_LENGTH_CAP, OutputLog } from "../terminal/outputLog";
 import { toSearchText } from "../terminal/plainText";
-import { matchLines, type WindowMatches } from "./matchLines";
+import { matchQuery, type LinePattern, type WindowMatches } from "./matchLines";
 
 export type SourceKind = "output" | "file";
 
@@ -49,20 +49,20 @@ export class SearchIndex {
    * Matches per source, in the order given; a source with nothing held has none. `searched`
    * is called after each source.
    */
-  search(sources: readonly SearchSource[], pattern: RegExp, searched: () => void = () => {}): WindowMatches[] {
+  search(sources: readonly SearchSource[], query: LinePattern, searched: () => void = () => {}): WindowMatches[] {
     return sources.map((source) => {
-      const found = this.searchOne(source, pattern);
+      const found = this.searchOne(source, query);
       searched();
       return found;
     });
   }
 
-  private searchOne(source: SearchSource, pattern: RegExp): WindowMatches {
-    if (source.kind === "file") return matchLines(this.files.get(source.key) ?? [], 0, pattern);
+  private searchOne(source: SearchSource, query: LinePattern): WindowMatches {
+    if (source.kind === "file") return matchQuery(this.files.get(source.key) ?? [], 0, query);
     const held = this.output.all(source.key);
     if (!held) return { matches: [], total: 0 };
     // The unfinished last line (a prompt, a progress line) is on the screen too.
     const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
-    return matchLines(lines, held.first, pattern);
+    return matchQuery(lines, held.first, query);
   }
 }

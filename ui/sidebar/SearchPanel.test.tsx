@@ -2,7 +2,7 @@
 import { act, type ReactElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { compileQuery } from "../search/matchLines";
+import { compileQuery, type LinePattern } from "../search/matchLines";
 import { SEARCH_ROW_HEIGHT } from "../search/resultRows";
 import type { SearchClient, SearchOutcome } from "../search/searchClient";
 import { SearchIndex } from "../search/searchIndex";
@@ -62,7 +62,7 @@ function indexClient(index: SearchIndex, outcome?: SearchOutcome): SearchClient 
     forgetOutput: (id) => index.forgetOutput(id),
     setFile: (id, text) => index.setFile(id, text),
     forgetFile: (id) => index.forgetFile(id),
-    search: async (sources, options) => outcome ?? { results: index.search(sources, compileQuery(options)!.pattern!) },
+    search: async (sources, options) => outcome ?? { results: index.search(sources, compileQuery(options) as LinePattern) },
   };
 }
 
