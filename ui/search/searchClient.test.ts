@@ -1,9 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { createSearchClient, POST_CHARS_PER_TASK, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
 import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
+const expression = { query: "x+", caseSensitive: false, regex: true };
 const sources = [{ kind: "output" as const, key: "s1" }];
 
 class FakeWorker implements WorkerLike {
@@ -142,9 +143,9 @@ describe("search client", () => {
     ]);
   });
 
-  it("a search that keeps finishing windows' texts is given a new budget each time", async () => {
+  it("an expression that keeps finishing windows' texts is given a new budget each time", async () => {
     const { client, workers, runTimers, timers } = setup();
-    const answer = client.search(sources, options);
+    const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
     workers[0].reply({ type: "progress", request: search.request });
@@ -157,9 +158,47 @@ describe("search client", () => {
     expect(workers[0].terminated).toBe(false);
   });
 
+  it("never stops plain text, however long it runs: only an expression can run away", async () => {
+    const { client, workers, runTimers, timers } = setup();
+    const answer = client.search(sources, options);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "progress", request: search.request });
+    expect(timers.size).toBe(0);
+    runTimers(10 * SEARCH_BUDGET_MS);
+    expect(workers[0].terminated).toBe(false);
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 900 });
+    expect(await answer).toEqual({ results: [], took: 900 });
+  });
+
+  it("feeds a new worker large logs a part per page task, with later messages after them in order", () => {
+    const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
+    const { client, workers, runTimers } = setup([["s1", part("a")], ["s2", part("b")], ["s1", part("c")]]);
+    client.setFile("w1", "file text");
+    void client.search(sources, options);
+    client.forgetOutput("s2");
+    // The first task posts a little over its share, and no more.
+    expect(workers[0].posted).toEqual([{ type: "output", chunks: [["s1", part("a")]] }, { type: "output", chunks: [["s2", part("b")]] }]);
+    runTimers(0);
+    expect(workers[0].posted.slice(2).map((m) => m.type)).toEqual(["output", "file", "search", "forgetOutput"]);
+    expect(workers[0].posted[2]).toEqual({ type: "output", chunks: [["s1", part("c")]] });
+  });
+
+  it("an ended worker's unposted messages are dropped with it", async () => {
+    const part = "a".repeat(POST_CHARS_PER_TASK);
+    const { client, workers, runTimers, timers } = setup([["s1", part], ["s1", part], ["s1", part]]);
+    const answer = client.search(sources, expression);
+    expect(workers[0].posted).toHaveLength(1);
+    workers[0].onerror?.({ message: "boom", preventDefault() {} } as ErrorEvent);
+    expect(await answer).toEqual({ stopped: "The search failed: boom" });
+    expect(timers.size).toBe(0);
+    runTimers(0);
+    expect(workers[0].posted).toHaveLength(1);
+  });
+
   it("a search answered in time leaves no timer to end the worker", async () => {
     const { client, workers, timers } = setup();
-    const answer = client.search(sources, options);
+    const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
     workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
