@@ -15,7 +15,9 @@ const groups = [group("a", [1, 2]), group("b", [7]), group("c", [0, 4, 9])];
 
 describe("result rows", () => {
   it("list each group's title then its matches, and know each match's row", () => {
-    const { rows, rowOfMatch } = resultRows(groups);
+    const list = resultRows(groups);
+    const rows = Array.from({ length: list.count }, (_, i) => list.at(i));
+    const rowOfMatch = Array.from({ length: list.matchCount }, (_, at) => list.rowOfMatch(at));
     expect(rows.map((r) => (r.kind === "title" ? `title ${r.group}` : `${r.group}.${r.match}@${r.at}`))).toEqual([
       "title 0", "0.0@0", "0.1@1", "title 1", "1.0@2", "title 2", "2.0@3", "2.1@4", "2.2@5",
     ]);
@@ -23,7 +25,17 @@ describe("result rows", () => {
   });
 
   it("are empty without groups", () => {
-    expect(resultRows([])).toEqual({ rows: [], rowOfMatch: [] });
+    expect(resultRows([])).toMatchObject({ count: 0, matchCount: 0 });
+    expect(drawnGroups(resultRows([]), 0, 10)).toEqual([]);
+  });
+
+  it("skip a group without matches when finding a match's row", () => {
+    const list = resultRows([group("a", [1]), group("empty", []), group("c", [2, 3])]);
+    // Rows: 0 title a, 1 a's match, 2 title empty, 3 title c, 4-5 c's matches.
+    expect([0, 1, 2].map((at) => list.rowOfMatch(at))).toEqual([1, 4, 5]);
+    expect(list.at(2)).toEqual({ kind: "title", group: 1 });
+    expect(list.at(3)).toEqual({ kind: "title", group: 2 });
+    expect(list.at(4)).toEqual({ kind: "match", group: 2, match: 0, at: 1 });
   });
 
   it.each([
@@ -33,7 +45,7 @@ describe("result rows", () => {
     { case: "an end past the last row", start: 8, end: 30, runs: [[2, 8, 1]] },
     { case: "nothing", start: 4, end: 4, runs: [] },
   ])("drawn in runs per group: $case", ({ start, end, runs }) => {
-    const drawn = drawnGroups(resultRows(groups).rows, start, end);
+    const drawn = drawnGroups(resultRows(groups), start, end);
     expect(drawn.map((d) => [d.group, d.first, d.rows.length])).toEqual(runs);
   });
 });

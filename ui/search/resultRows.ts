@@ -10,23 +10,57 @@ export type ResultRow =
   /** `match`: the match's index in its group; `at`: its index among all matches. */
   | { kind: "match"; group: number; match: number; at: number };
 
+/**
+ * The rows, worked out on asking from where each group starts: an answer costs as much as it
+ * has groups, not matches, and only the rows drawn are made.
+ */
 export interface ResultRows {
-  rows: ResultRow[];
-  /** The row of each match, by its index among all matches. */
-  rowOfMatch: number[];
+  /** Titles and matches together. */
+  count: number;
+  matchCount: number;
+  /** The row at `index`, 0 <= index < count. */
+  at(index: number): ResultRow;
+  /** The row of the match at `at` among all matches, 0 <= at < matchCount. */
+  rowOfMatch(at: number): number;
+}
+
+/** The last index whose value in the ascending `starts` is at most `value`. */
+function lastAtMost(starts: readonly number[], value: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (starts[middle] <= value) low = middle;
+    else high = middle - 1;
+  }
+  return low;
 }
 
 export function resultRows(groups: readonly ResultGroup[]): ResultRows {
-  const rows: ResultRow[] = [];
-  const rowOfMatch: number[] = [];
-  groups.forEach((group, g) => {
-    rows.push({ kind: "title", group: g });
-    for (let m = 0; m < group.matches.length; m++) {
-      rowOfMatch.push(rows.length);
-      rows.push({ kind: "match", group: g, match: m, at: rowOfMatch.length - 1 });
-    }
-  });
-  return { rows, rowOfMatch };
+  const titleRows: number[] = [];
+  const firstMatches: number[] = [];
+  let count = 0;
+  let matchCount = 0;
+  for (const group of groups) {
+    titleRows.push(count);
+    firstMatches.push(matchCount);
+    count += 1 + group.matches.length;
+    matchCount += group.matches.length;
+  }
+  return {
+    count,
+    matchCount,
+    at(index) {
+      const group = lastAtMost(titleRows, index);
+      const match = index - titleRows[group] - 1;
+      return match < 0 ? { kind: "title", group } : { kind: "match", group, match, at: firstMatches[group] + match };
+    },
+    rowOfMatch(at) {
+      // A group without matches shares its start with the next: the last of them holds the match.
+      const group = lastAtMost(firstMatches, at);
+      return titleRows[group] + 1 + (at - firstMatches[group]);
+    },
+  };
 }
 
 /**
@@ -50,10 +84,10 @@ export interface DrawnGroup {
 }
 
 /** The rows [start, end) split into runs by group, so each group's drawn rows stay together. */
-export function drawnGroups(rows: readonly ResultRow[], start: number, end: number): DrawnGroup[] {
+export function drawnGroups(rows: ResultRows, start: number, end: number): DrawnGroup[] {
   const runs: DrawnGroup[] = [];
-  for (let index = start; index < Math.min(end, rows.length); index++) {
-    const row = rows[index];
+  for (let index = start; index < Math.min(end, rows.count); index++) {
+    const row = rows.at(index);
     const last = runs.at(-1);
     if (last && last.group === row.group) last.rows.push(row);
     else runs.push({ group: row.group, first: index, rows: [row] });

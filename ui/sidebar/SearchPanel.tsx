@@ -34,8 +34,8 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
   const listRef = useRef<HTMLDivElement | null>(null);
   const [view, setView] = useState({ scrollTop: 0, height: 0 });
 
-  const { rows, rowOfMatch } = useMemo(() => resultRows(groups), [groups]);
-  const matchCount = rowOfMatch.length;
+  const rows = useMemo(() => resultRows(groups), [groups]);
+  const { matchCount } = rows;
   const current = selected >= 0 && selected < matchCount ? selected : -1;
 
   const measure = useCallback(() => {
@@ -69,15 +69,16 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
     const element = listRef.current;
     // A list not laid out yet (zero high) has no view to scroll the row into.
     if (current === -1 || !element || element.clientHeight === 0) return;
-    const top = scrollToShow(rowOfMatch[current], element.scrollTop, element.clientHeight);
+    const top = scrollToShow(rows.rowOfMatch(current), element.scrollTop, element.clientHeight);
     if (top === element.scrollTop) return;
     element.scrollTop = top;
     measure();
-  }, [current, rowOfMatch, measure]);
+  }, [current, rows, measure]);
 
   const matchAt = (at: number) => {
-    const row = rows[rowOfMatch[at]];
-    return row?.kind === "match" ? { group: groups[row.group], match: groups[row.group].matches[row.match] } : null;
+    if (at < 0 || at >= matchCount) return null;
+    const row = rows.at(rows.rowOfMatch(at));
+    return row.kind === "match" ? { group: groups[row.group], match: groups[row.group].matches[row.match] } : null;
   };
 
   const open = (at: number) => {
@@ -101,7 +102,7 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
     }
   };
 
-  const { start, end } = rowWindow(view.scrollTop, view.height, rows.length, SEARCH_ROW_HEIGHT);
+  const { start, end } = rowWindow(view.scrollTop, view.height, rows.count, SEARCH_ROW_HEIGHT);
   return (
     <section className="sidebar-search" onKeyDown={onKeyDown} data-answered={answered ?? undefined} data-groups={groups.length}
       data-took={took === null ? undefined : took.toFixed(1)}
@@ -141,7 +142,7 @@ export default function SearchPanel({ targets, onOpen, onEnter, onLeave, inputRe
           {groups.length === 0 ? (
             <div className="search-none">No matches</div>
           ) : (
-            <div className="search-rows" style={{ height: rows.length * SEARCH_ROW_HEIGHT }}>
+            <div className="search-rows" style={{ height: rows.count * SEARCH_ROW_HEIGHT }}>
               {drawnGroups(rows, start, end).map(({ group: g, first, rows: drawn }) => {
                 const group = groups[g];
                 return (
