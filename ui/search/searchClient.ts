@@ -22,7 +22,7 @@ const FEED_BATCH_CHARS = 1 << 20;
  * At most about this many characters are posted to the worker per page task: copying every
  * log into a new worker at once would hold the page for as long as copying takes.
  */
-export const POST_CHARS_PER_TASK = 1 << 18;
+export const POST_CHARS_PER_TASK = 1 << 20;
 
 const charsIn = (message: ToSearchWorker) =>
   message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
