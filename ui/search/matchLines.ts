@@ -100,19 +100,25 @@ function lineMatch(line: string, position: number, start: number, end: number, f
   };
 }
 
+/** Lines matched between two calls of matchLines' `moving`. */
+export const LINES_PER_STEP = 256;
+
 /**
  * The matches of `pattern` (a global one) in `lines`, whose first is at position `first`. The
- * newest `limit` are kept with their context; older ones are counted only.
+ * newest `limit` are kept with their context; older ones are counted only. `moving` is called
+ * every LINES_PER_STEP lines: a watcher then knows the matching is not stuck on one line.
  */
 export function matchLines(
   lines: readonly string[],
   first: number,
   pattern: RegExp,
   limit: number = MATCHES_PER_WINDOW,
+  moving: () => void = () => {},
 ): WindowMatches {
   const newestFirst: LineMatch[] = [];
   let total = 0;
   for (let index = lines.length - 1; index >= 0; index--) {
+    if ((lines.length - index) % LINES_PER_STEP === 0) moving();
     const line = lines[index];
     const spans = spansIn(line, pattern);
     for (let s = spans.length - 2; s >= 0; s -= 2) {
@@ -150,7 +156,10 @@ export function matchJoinedLines(
   return { matches, total };
 }
 
-/** The matches of a compiled query in `lines`, by the quicker way where it gives the same answer. */
-export function matchQuery(lines: readonly string[], first: number, { pattern, literal }: LinePattern): WindowMatches {
-  return literal ? matchJoinedLines(lines, first, pattern) : matchLines(lines, first, pattern);
+/**
+ * The matches of a compiled query in `lines`, by the quicker way where it gives the same answer.
+ * `moving`: as for matchLines; plain text, matched in linear time, never calls it.
+ */
+export function matchQuery(lines: readonly string[], first: number, { pattern, literal }: LinePattern, moving?: () => void): WindowMatches {
+  return literal ? matchJoinedLines(lines, first, pattern) : matchLines(lines, first, pattern, MATCHES_PER_WINDOW, moving);
 }

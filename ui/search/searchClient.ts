@@ -8,8 +8,9 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
 
 /**
- * How long matching an expression may go without finishing a window's text before the worker
- * is ended: a runaway expression never stops, while a large search that keeps moving runs on.
+ * How long matching an expression may go without moving on (finishing a window's text, or a few
+ * hundred of its lines) before the worker is ended: a runaway expression stays on one line,
+ * while a large search that keeps moving runs on, also on a busy machine.
  * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */

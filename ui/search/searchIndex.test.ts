@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { compileQuery, type LinePattern } from "./matchLines";
+import { compileQuery, LINES_PER_STEP, type LinePattern } from "./matchLines";
 import { SearchIndex, type SearchSource } from "./searchIndex";
 
 const query = (text: string, regex = false) => compileQuery({ query: text, caseSensitive: false, regex }) as LinePattern;
@@ -53,5 +53,21 @@ describe("search index, asked the same query again", () => {
     index.appendOutput("s1", "hit hit\n");
     index.setFile("f1", "nothing\n");
     expect(search(query("hit")).totals).toEqual([2, 1, 0]);
+  });
+});
+
+describe("search index, telling that the matching moves on", () => {
+  it.each([
+    // An expression could be stuck on any one line: it tells every few hundred lines as well.
+    ["an expression", query("line \\d+", true), 4 + 1],
+    // Plain text is matched in one linear pass per source: once, when the source is done.
+    ["plain text", query("line"), 1],
+  ])("%s", (_, pattern, calls) => {
+    const index = new SearchIndex();
+    index.appendOutput("s1", Array.from({ length: 4 * LINES_PER_STEP + 10 }, (_, i) => `line ${i}\n`).join(""));
+    let moved = 0;
+    const [found] = index.search([{ kind: "output", key: "s1" }], pattern, () => moved++);
+    expect(found.total).toBe(4 * LINES_PER_STEP + 10);
+    expect(moved).toBe(calls);
   });
 });

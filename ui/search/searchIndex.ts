@@ -69,10 +69,10 @@ export class SearchIndex {
   }
 
   /**
-   * Matches per source, in the order given; a source with nothing held has none. `searched`
-   * is called after each source.
+   * Matches per source, in the order given; a source with nothing held has none. `moving` is
+   * called after each source matched and, for an expression, every few hundred lines within one.
    */
-  search(sources: readonly SearchSource[], query: LinePattern, searched: () => void = () => {}): WindowMatches[] {
+  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
     const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;
     if (asked !== this.foundFor) {
       this.found = new Map();
@@ -83,19 +83,19 @@ export class SearchIndex {
       const version = this.versions.get(key) ?? 0;
       const earlier = this.found.get(key);
       if (earlier && earlier.version === version) return earlier.matches;
-      const matches = this.searchOne(source, query);
+      const matches = this.searchOne(source, query, moving);
       this.found.set(key, { version, matches });
-      searched();
+      moving();
       return matches;
     });
   }
 
-  private searchOne(source: SearchSource, query: LinePattern): WindowMatches {
-    if (source.kind === "file") return matchQuery(this.files.get(source.key) ?? [], 0, query);
+  private searchOne(source: SearchSource, query: LinePattern, moving: () => void): WindowMatches {
+    if (source.kind === "file") return matchQuery(this.files.get(source.key) ?? [], 0, query, moving);
     const held = this.output.all(source.key);
     if (!held) return { matches: [], total: 0 };
     // The unfinished last line (a prompt, a progress line) is on the screen too.
     const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
-    return matchQuery(lines, held.first, query);
+    return matchQuery(lines, held.first, query, moving);
   }
 }

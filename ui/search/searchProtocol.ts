@@ -14,7 +14,7 @@ export type ToSearchWorker =
 export type FromSearchWorker =
   /** The matching itself has begun: the time budget runs from here. */
   | { type: "started"; request: number }
-  /** The matching goes on: it finished another window's text. The budget starts again. */
+  /** The matching goes on: it finished another window's text, or more of its lines. The budget starts again. */
   | { type: "progress"; request: number }
   /** One entry per source asked, packed; `took`: the matching's time in milliseconds. */
   | { type: "results"; request: number; packed: PackedResults; took: number }
