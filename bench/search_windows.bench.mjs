@@ -50,7 +50,7 @@ function typeQuery(driver, query, regex) {
      const typeNext = (length) => {
        if (length > query.length) {
          running = false;
-         return done({ delays, tooks, longest, outputArrived: screen() !== screenBefore, groups: panel.querySelectorAll(".search-group").length, message: panel.querySelector(".search-message")?.textContent ?? null });
+         return done({ delays, tooks, longest, outputArrived: screen() !== screenBefore, groups: Number(panel.dataset.groups ?? 0), message: panel.querySelector(".search-message")?.textContent ?? null });
        }
        const text = query.slice(0, length);
        const start = performance.now();

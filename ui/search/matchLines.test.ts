@@ -1,16 +1,19 @@
 import { describe, expect, it } from "vitest";
-import { compileQuery, matchLines, type QueryOptions } from "./matchLines";
+import { compileQuery, matchJoinedLines, matchLines, type LinePattern, type QueryOptions } from "./matchLines";
 import { SearchIndex } from "./searchIndex";
 import { LOG_LINE_CAP } from "../terminal/outputLog";
 
 const plain = (query: string): QueryOptions => ({ query, caseSensitive: false, regex: false });
-const pattern = (options: QueryOptions) => compileQuery(options)!.pattern!;
+const query = (options: QueryOptions) => compileQuery(options) as LinePattern;
+const pattern = (options: QueryOptions) => query(options).pattern;
 
 /** What a search over one session's raw output finds: each match as its line and matched text. */
 function found(output: string[], options: QueryOptions) {
   const index = new SearchIndex();
   for (const chunk of output) index.appendOutput("s", chunk);
-  const [result] = index.search([{ kind: "output", key: "s" }], pattern(options));
+  const [result] = index.search([{ kind: "output", key: "s" }], query(options));
+  // Plain text is found in the lines joined; line by line must give the very same answer.
+  if (!options.regex) expect(index.search([{ kind: "output", key: "s" }], { ...query(options), literal: false })).toEqual([result]);
   return result.matches.map((m) => [m.line, m.match]);
 }
 
@@ -45,17 +48,29 @@ describe("search matching", () => {
     const output = Array.from({ length: total }, (_, i) => `line ${i} marker\n`).join("");
     const index = new SearchIndex();
     index.appendOutput("s", output);
-    const [result] = index.search([{ kind: "output", key: "s" }], pattern(plain("line 500 marker")));
+    const [result] = index.search([{ kind: "output", key: "s" }], query(plain("line 500 marker")));
     expect(result.matches.map((m) => m.line)).toEqual([500]);
-    const [gone] = index.search([{ kind: "output", key: "s" }], pattern(plain("line 499 marker")));
+    const [gone] = index.search([{ kind: "output", key: "s" }], query(plain("line 499 marker")));
     expect(gone.total).toBe(0);
   });
 
-  it("keeps the newest matches up to the limit, counts the rest, and numbers them from the end", () => {
+  it.each([
+    ["line by line", matchLines],
+    ["in the lines joined", matchJoinedLines],
+  ])("keeps the newest matches up to the limit, counts the rest, and numbers them from the end: %s", (_, match) => {
     const lines = Array.from({ length: 10 }, (_, i) => `hit ${i}`);
-    const result = matchLines(lines, 100, pattern(plain("hit")), 3);
+    const result = match(lines, 100, pattern(plain("hit")), 3);
     expect(result.total).toBe(10);
     expect(result.matches.map((m) => [m.line, m.fromEnd])).toEqual([[107, 2], [108, 1], [109, 0]]);
+  });
+
+  it("finds the same in the lines joined as line by line, with empty lines, several matches a line and none at the end", () => {
+    const lines = ["", "hit hit", "", "", "x hit", "hithit", "nothing", ""];
+    for (const limit of [0, 1, 3, 200]) {
+      const p = pattern(plain("HIT"));
+      expect(matchJoinedLines(lines, 7, p, limit)).toEqual(matchLines(lines, 7, p, limit));
+    }
+    expect(matchJoinedLines([], 0, pattern(plain("hit")))).toEqual({ matches: [], total: 0 });
   });
 
   it("shows a few words of context around a match, cut at word boundaries", () => {
@@ -83,19 +98,19 @@ describe("search matching", () => {
   it("searches a file's text by its lines, CR LF or LF", () => {
     const index = new SearchIndex();
     index.setFile("w1", "alpha\r\nbeta\ngamma beta\n");
-    const [result] = index.search([{ kind: "file", key: "w1" }], pattern(plain("beta")));
+    const [result] = index.search([{ kind: "file", key: "w1" }], query(plain("beta")));
     expect(result.matches.map((m) => [m.line, m.before, m.match, m.after])).toEqual([
       [1, "", "beta", ""],
       [2, "gamma ", "beta", ""],
     ]);
     index.forgetFile("w1");
-    expect(index.search([{ kind: "file", key: "w1" }], pattern(plain("beta")))[0].total).toBe(0);
+    expect(index.search([{ kind: "file", key: "w1" }], query(plain("beta")))[0].total).toBe(0);
   });
 
   it("a forgotten session's output is no longer found", () => {
     const index = new SearchIndex();
     index.appendOutput("s", "secret\n");
     index.forgetOutput("s");
-    expect(index.search([{ kind: "output", key: "s" }], pattern(plain("secret")))[0].total).toBe(0);
+    expect(index.search([{ kind: "output", key: "s" }], query(plain("secret")))[0].total).toBe(0);
   });
 });

@@ -7,7 +7,13 @@ export interface QueryOptions {
   regex: boolean;
 }
 
-export type CompiledQuery = { pattern: RegExp; error?: undefined } | { pattern?: undefined; error: string };
+/** A query ready to match; `literal`: it is the query's own text, which never spans a line break. */
+export interface LinePattern {
+  pattern: RegExp;
+  literal: boolean;
+}
+
+export type CompiledQuery = (LinePattern & { error?: undefined }) | { pattern?: undefined; error: string };
 
 /** The most matches kept per window; the rest are only counted. */
 export const MATCHES_PER_WINDOW = 200;
@@ -28,7 +34,7 @@ export function compileQuery({ query, caseSensitive, regex }: QueryOptions): Com
   if (query === "") return null;
   const source = regex ? query.normalize("NFC") : escapeRegExp(query.normalize("NFC"));
   try {
-    return { pattern: new RegExp(source, caseSensitive ? "gu" : "giu") };
+    return { pattern: new RegExp(source, caseSensitive ? "gu" : "giu"), literal: !regex };
   } catch (error) {
     return { error: error instanceof Error ? error.message : String(error) };
   }
@@ -82,35 +88,78 @@ function spansIn(line: string, pattern: RegExp): number[] {
   return spans;
 }
 
+/** A match at `start`..`end` of `line` (at position `position`), with its context. */
+function lineMatch(line: string, position: number, start: number, end: number, fromEnd: number): LineMatch {
+  const shownEnd = Math.min(end, start + MATCH_SHOWN);
+  return {
+    line: position,
+    fromEnd,
+    before: contextBefore(line, start),
+    match: line.slice(start, shownEnd),
+    after: shownEnd < end ? "…" : contextAfter(line, end),
+  };
+}
+
+/** Lines matched between two calls of matchLines' `moving`. */
+export const LINES_PER_STEP = 256;
+
 /**
  * The matches of `pattern` (a global one) in `lines`, whose first is at position `first`. The
- * newest `limit` are kept with their context; older ones are counted only.
+ * newest `limit` are kept with their context; older ones are counted only. `moving` is called
+ * every LINES_PER_STEP lines: a watcher then knows the matching is not stuck on one line.
  */
 export function matchLines(
   lines: readonly string[],
   first: number,
   pattern: RegExp,
   limit: number = MATCHES_PER_WINDOW,
+  moving: () => void = () => {},
 ): WindowMatches {
   const newestFirst: LineMatch[] = [];
   let total = 0;
   for (let index = lines.length - 1; index >= 0; index--) {
+    if ((lines.length - index) % LINES_PER_STEP === 0) moving();
     const line = lines[index];
     const spans = spansIn(line, pattern);
     for (let s = spans.length - 2; s >= 0; s -= 2) {
-      if (newestFirst.length < limit) {
-        const [start, end] = [spans[s], spans[s + 1]];
-        const shownEnd = Math.min(end, start + MATCH_SHOWN);
-        newestFirst.push({
-          line: first + index,
-          fromEnd: total,
-          before: contextBefore(line, start),
-          match: line.slice(start, shownEnd),
-          after: shownEnd < end ? "…" : contextAfter(line, end),
-        });
-      }
+      if (newestFirst.length < limit) newestFirst.push(lineMatch(line, first + index, spans[s], spans[s + 1], total));
       total++;
     }
   }
   return { matches: newestFirst.reverse(), total };
+}
+
+/**
+ * The same answer as matchLines for a pattern that never spans a line break, found in one pass
+ * over the lines joined: a call into the expression engine per match rather than per line,
+ * which for a rare match in many lines is many times faster.
+ */
+export function matchJoinedLines(
+  lines: readonly string[],
+  first: number,
+  pattern: RegExp,
+  limit: number = MATCHES_PER_WINDOW,
+): WindowMatches {
+  const text = lines.join("\n");
+  const spans = spansIn(text, pattern);
+  const total = spans.length / 2;
+  const kept = Math.min(limit, total);
+  const matches: LineMatch[] = new Array(kept);
+  // The kept matches are the newest: walk the lines back from the end alongside them.
+  let index = lines.length - 1;
+  let lineStart = text.length - (lines[index]?.length ?? 0);
+  for (let k = total - 1; k >= total - kept; k--) {
+    const start = spans[2 * k];
+    while (start < lineStart) lineStart -= lines[--index].length + 1;
+    matches[k - (total - kept)] = lineMatch(lines[index], first + index, start - lineStart, spans[2 * k + 1] - lineStart, total - 1 - k);
+  }
+  return { matches, total };
+}
+
+/**
+ * The matches of a compiled query in `lines`, by the quicker way where it gives the same answer.
+ * `moving`: as for matchLines; plain text, matched in linear time, never calls it.
+ */
+export function matchQuery(lines: readonly string[], first: number, { pattern, literal }: LinePattern, moving?: () => void): WindowMatches {
+  return literal ? matchJoinedLines(lines, first, pattern) : matchLines(lines, first, pattern, MATCHES_PER_WINDOW, moving);
 }

@@ -1,11 +1,12 @@
 // Searches the windows' text off the page's main thread. It holds its own copy of that text,
 // fed as output arrives, so a search sends only its query.
 import { compileQuery } from "./matchLines";
+import { packResults } from "./packedResults";
 import { SearchIndex } from "./searchIndex";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const index = new SearchIndex();
-const reply = (message: FromSearchWorker) => self.postMessage(message);
+const reply = (message: FromSearchWorker, transfer: Transferable[] = []) => self.postMessage(message, { transfer });
 /** Progress is told at most this often: enough for the page's budget, few messages. */
 const PROGRESS_EVERY_MS = 20;
 
@@ -35,13 +36,14 @@ self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
       reply({ type: "started", request });
       const start = performance.now();
       let told = start;
-      const results = index.search(sources, compiled.pattern, () => {
+      const results = index.search(sources, compiled, () => {
         const now = performance.now();
         if (now - told < PROGRESS_EVERY_MS) return;
         told = now;
         reply({ type: "progress", request });
       });
-      reply({ type: "results", request, results, took: performance.now() - start });
+      const packed = packResults(results);
+      reply({ type: "results", request, packed, took: performance.now() - start }, [packed.numbers.buffer]);
       break;
     }
   }

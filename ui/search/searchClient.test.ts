@@ -1,8 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchClient, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { createSearchClient, POST_CHARS_PER_TASK, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
+const expression = { query: "x+", caseSensitive: false, regex: true };
 const sources = [{ kind: "output" as const, key: "s1" }];
 
 class FakeWorker implements WorkerLike {
@@ -82,13 +84,25 @@ describe("search client", () => {
     expect(workers[0].posted[0]).toEqual({ type: "output", chunks: [["s1", "late output"]] });
   });
 
-  it("answers with the worker's results", async () => {
+  it("answers with the worker's results, unpacked", async () => {
     const { client, workers } = setup();
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [{ matches: [], total: 0 }], took: 3 });
-    expect(await answer).toEqual({ results: [{ matches: [], total: 0 }], took: 3 });
+    const results = [{ matches: [], total: 0 }, { matches: [{ line: 4, fromEnd: 0, before: "a ", match: "x", after: " b" }], total: 3 }];
+    workers[0].reply({ type: "results", request: search.request, packed: packResults(results), took: 3 });
+    expect(await answer).toEqual({ results, took: 3 });
+  });
+
+  it("answers packed results that do not add up with a message, and runs the next search", async () => {
+    const { client, workers } = setup();
+    const answer = client.search(sources, options);
+    void client.search(sources, { ...options, query: "y" });
+    const [search] = workers[0].searches();
+    const { numbers } = packResults([{ matches: [{ line: 0, fromEnd: 0, before: "", match: "x", after: "" }], total: 1 }]);
+    workers[0].reply({ type: "results", request: search.request, packed: { text: "", numbers }, took: 1 });
+    expect(await answer).toEqual({ stopped: expect.stringContaining("The search failed") });
+    expect(workers[0].searches()).toHaveLength(2);
   });
 
   it("runs one search at a time; a newer one replaces one still waiting, which answers null", async () => {
@@ -99,7 +113,7 @@ describe("search client", () => {
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a"]);
     expect(await settled(second)).toBeNull();
     const [running] = workers[0].searches();
-    workers[0].reply({ type: "results", request: running.request, results: [], took: 1 });
+    workers[0].reply({ type: "results", request: running.request, packed: packResults([]), took: 1 });
     expect(await first).toEqual({ results: [], took: 1 });
     expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a", "abc"]);
     expect(await settled(third)).toBe("pending");
@@ -118,7 +132,7 @@ describe("search client", () => {
     expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
     expect(workers[0].terminated).toBe(true);
     // A late answer of the ended worker changes nothing.
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
 
     void client.search(sources, options);
     expect(workers).toHaveLength(2);
@@ -129,27 +143,65 @@ describe("search client", () => {
     ]);
   });
 
-  it("a search that keeps finishing windows' texts is given a new budget each time", async () => {
+  it("an expression that keeps finishing windows' texts is given a new budget each time", async () => {
     const { client, workers, runTimers, timers } = setup();
-    const answer = client.search(sources, options);
+    const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
     workers[0].reply({ type: "progress", request: search.request });
     workers[0].reply({ type: "progress", request: search.request });
     // One budget runs at a time: the latest.
     expect(timers.size).toBe(1);
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 250 });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 250 });
     runTimers(SEARCH_BUDGET_MS);
     expect(await answer).toEqual({ results: [], took: 250 });
     expect(workers[0].terminated).toBe(false);
   });
 
-  it("a search answered in time leaves no timer to end the worker", async () => {
-    const { client, workers, timers } = setup();
+  it("never stops plain text, however long it runs: only an expression can run away", async () => {
+    const { client, workers, runTimers, timers } = setup();
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "results", request: search.request, results: [], took: 1 });
+    workers[0].reply({ type: "progress", request: search.request });
+    expect(timers.size).toBe(0);
+    runTimers(10 * SEARCH_BUDGET_MS);
+    expect(workers[0].terminated).toBe(false);
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 900 });
+    expect(await answer).toEqual({ results: [], took: 900 });
+  });
+
+  it("feeds a new worker large logs a part per page task, with later messages after them in order", () => {
+    const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
+    const { client, workers, runTimers } = setup([["s1", part("a")], ["s2", part("b")], ["s1", part("c")]]);
+    client.setFile("w1", "file text");
+    void client.search(sources, options);
+    client.forgetOutput("s2");
+    // The first task posts a little over its share, and no more.
+    expect(workers[0].posted).toEqual([{ type: "output", chunks: [["s1", part("a")]] }, { type: "output", chunks: [["s2", part("b")]] }]);
+    runTimers(0);
+    expect(workers[0].posted.slice(2).map((m) => m.type)).toEqual(["output", "file", "search", "forgetOutput"]);
+    expect(workers[0].posted[2]).toEqual({ type: "output", chunks: [["s1", part("c")]] });
+  });
+
+  it("an ended worker's unposted messages are dropped with it", async () => {
+    const part = "a".repeat(POST_CHARS_PER_TASK);
+    const { client, workers, runTimers, timers } = setup([["s1", part], ["s1", part], ["s1", part]]);
+    const answer = client.search(sources, expression);
+    expect(workers[0].posted).toHaveLength(1);
+    workers[0].onerror?.({ message: "boom", preventDefault() {} } as ErrorEvent);
+    expect(await answer).toEqual({ stopped: "The search failed: boom" });
+    expect(timers.size).toBe(0);
+    runTimers(0);
+    expect(workers[0].posted).toHaveLength(1);
+  });
+
+  it("a search answered in time leaves no timer to end the worker", async () => {
+    const { client, workers, timers } = setup();
+    const answer = client.search(sources, expression);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
     await answer;
     expect(timers.size).toBe(0);
     expect(workers[0].terminated).toBe(false);

@@ -1,19 +1,50 @@
 // The page's side of the search worker: feeds it output in batches, asks it one search at a
-// time (the newest waiting one next), and stops a search that runs past its budget by ending
-// the worker. A new worker is fed again from the page's own logs and the open files' text.
+// time (the newest waiting one next), and stops an expression that runs past its budget by
+// ending the worker. A new worker is fed again from the page's own logs and the open files'
+// text, a part per page task.
 import type { QueryOptions, WindowMatches } from "./matchLines";
+import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
 
 /**
- * How long the matching may go without finishing a window's text before the worker is ended: a
- * runaway expression never stops, while a large search that keeps moving runs on.
+ * How long matching an expression may go without moving on (finishing a window's text, or a few
+ * hundred of its lines) before the worker is ended: a runaway expression stays on one line,
+ * while a large search that keeps moving runs on, also on a busy machine.
+ * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
+ * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
 export const SEARCH_BUDGET_MS = 100;
 /** Output is sent to the worker this often, in one message, rather than per chunk. */
 const FEED_DELAY_MS = 50;
 /** A batch this large is sent at once, so that a flood waits in the worker, not here. */
 const FEED_BATCH_CHARS = 1 << 20;
+/**
+ * At most about this many characters are posted to the worker per page task: copying every
+ * log into a new worker at once would hold the page for as long as copying takes.
+ */
+export const POST_CHARS_PER_TASK = 1 << 20;
+
+const charsIn = (message: ToSearchWorker) =>
+  message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
+
+/** Output as messages of at most about POST_CHARS_PER_TASK characters each, in order. */
+function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
+  const messages: ToSearchWorker[] = [];
+  let current: [string, string][] = [];
+  let size = 0;
+  for (const chunk of chunks) {
+    if (current.length > 0 && size + chunk[1].length > POST_CHARS_PER_TASK) {
+      messages.push({ type: "output", chunks: current });
+      current = [];
+      size = 0;
+    }
+    current.push(chunk);
+    size += chunk[1].length;
+  }
+  if (current.length > 0) messages.push({ type: "output", chunks: current });
+  return messages;
+}
 
 export const STOPPED_MESSAGE = `The search was stuck for over ${SEARCH_BUDGET_MS} ms in one window's text and was stopped; try a simpler expression.`;
 
@@ -66,10 +97,34 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let nextRequest = 1;
   let running: (Waiting & { request: number; budget: unknown }) | null = null;
   let queued: Waiting | null = null;
+  /** Messages not yet posted, in order; the rest go in later tasks. */
+  let outbox: ToSearchWorker[] = [];
+  let pumpTimer: unknown = null;
+
+  const pump = () => {
+    pumpTimer = null;
+    let posted = 0;
+    while (outbox.length > 0 && posted < POST_CHARS_PER_TASK) {
+      const message = outbox.shift()!;
+      posted += charsIn(message);
+      worker?.postMessage(message);
+    }
+    if (outbox.length > 0) pumpTimer = setTimer(pump, 0);
+  };
+
+  /** Posts in order after whatever still waits: at once while nothing does. */
+  const post = (...messages: ToSearchWorker[]) => {
+    if (!worker) return;
+    outbox.push(...messages);
+    if (pumpTimer === null) pump();
+  };
 
   const stopWorker = () => {
     worker?.terminate();
     worker = null;
+    outbox = [];
+    if (pumpTimer !== null) clearTimer(pumpTimer);
+    pumpTimer = null;
   };
 
   const finish = (outcome: SearchOutcome) => {
@@ -84,13 +139,22 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const onMessage = (message: FromSearchWorker) => {
     if (!running || message.request !== running.request) return;
     if (message.type === "started" || message.type === "progress") {
+      if (!running.options.regex) return;
       if (running.budget !== null) clearTimer(running.budget);
       running.budget = setTimer(() => {
         stopWorker();
         finish({ stopped: STOPPED_MESSAGE });
       }, SEARCH_BUDGET_MS);
-    } else if (message.type === "results") finish({ results: message.results, took: message.took });
+    } else if (message.type === "results") finish(unpacked(message.packed, message.took));
     else finish({ stopped: message.error });
+  };
+
+  const unpacked = (packed: PackedResults, took: number): SearchOutcome => {
+    try {
+      return { results: unpackResults(packed), took };
+    } catch (error) {
+      return { stopped: `The search failed: ${error instanceof Error ? error.message : String(error)}` };
+    }
   };
 
   /** The worker, started (and fed) when there is none; null when none can be started. */
@@ -113,9 +177,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     };
     worker = started;
     // What the page still holds: its logs (what a window shows, as plain lines) and the files.
-    const logged = deps.loggedOutput();
-    if (logged.length > 0) started.postMessage({ type: "output", chunks: logged });
-    for (const [windowId, text] of files) started.postMessage({ type: "file", windowId, text });
+    post(...outputMessages(deps.loggedOutput()));
+    for (const [windowId, text] of files) post({ type: "file", windowId, text });
     return started;
   };
 
@@ -127,7 +190,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     batch = [];
     batchChars = 0;
     // A new worker is fed from the page's logs, which already hold these chunks.
-    if (worker) worker.postMessage({ type: "output", chunks });
+    post({ type: "output", chunks });
   };
 
   const runNext = () => {
@@ -138,7 +201,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     const request = nextRequest++;
     running = { ...next, request, budget: null };
     const target = live();
-    if (target) target.postMessage({ type: "search", request, sources: next.sources, options: next.options });
+    if (target) post({ type: "search", request, sources: next.sources, options: next.options });
     else finish({ stopped: UNAVAILABLE_MESSAGE });
   };
 
@@ -153,15 +216,15 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     },
     forgetOutput(sessionId) {
       sendBatch();
-      worker?.postMessage({ type: "forgetOutput", sessionId });
+      post({ type: "forgetOutput", sessionId });
     },
     setFile(windowId, text) {
       files.set(windowId, text);
-      worker?.postMessage({ type: "file", windowId, text });
+      post({ type: "file", windowId, text });
     },
     forgetFile(windowId) {
       files.delete(windowId);
-      worker?.postMessage({ type: "forgetFile", windowId });
+      post({ type: "forgetFile", windowId });
     },
     search(sources, options) {
       return new Promise((resolve) => {

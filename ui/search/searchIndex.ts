@@ -1,9 +1,11 @@
 // The worker's copy of what can be searched: each session's output, as lines kept like the
 // page's own output log (the same line and length caps), and the text of each open file
-// viewer. It answers a search over the sources asked for, in the order asked.
+// viewer. It answers a search over the sources asked for, in the order asked. While the query
+// stays the same (new output asks again every few hundred milliseconds), only the sources whose
+// text changed since are matched again.
 import { LOG_LINE_LENGTH_CAP, OutputLog } from "../terminal/outputLog";
 import { toSearchText } from "../terminal/plainText";
-import { matchLines, type WindowMatches } from "./matchLines";
+import { matchQuery, type LinePattern, type WindowMatches } from "./matchLines";
 
 export type SourceKind = "output" | "file";
 
@@ -13,16 +15,35 @@ export interface SearchSource {
   key: string;
 }
 
+const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
+
 export class SearchIndex {
   private readonly output = new OutputLog(toSearchText);
   private readonly files = new Map<string, readonly string[]>();
+  /** A number per source that changes whenever its text does. */
+  private readonly versions = new Map<string, number>();
+  private clock = 0;
+  /** What the last query found per source, and at which version of its text. */
+  private found = new Map<string, { version: number; matches: WindowMatches }>();
+  private foundFor = "";
+
+  private changed(kind: SourceKind, key: string): void {
+    this.versions.set(sourceKey(kind, key), ++this.clock);
+  }
+
+  private forgotten(kind: SourceKind, key: string): void {
+    this.versions.delete(sourceKey(kind, key));
+    this.found.delete(sourceKey(kind, key));
+  }
 
   appendOutput(sessionId: string, chunk: string): void {
     this.output.append(sessionId, chunk);
+    this.changed("output", sessionId);
   }
 
   forgetOutput(sessionId: string): void {
     this.output.remove(sessionId);
+    this.forgotten("output", sessionId);
   }
 
   /** A file's text as lines; very long lines are cut as output lines are. */
@@ -31,10 +52,12 @@ export class SearchIndex {
       windowId,
       text.split(/\r?\n/).map((line) => (line.length > LOG_LINE_LENGTH_CAP ? line.slice(0, LOG_LINE_LENGTH_CAP) : line)),
     );
+    this.changed("file", windowId);
   }
 
   forgetFile(windowId: string): void {
     this.files.delete(windowId);
+    this.forgotten("file", windowId);
   }
 
   /**
@@ -46,23 +69,33 @@ export class SearchIndex {
   }
 
   /**
-   * Matches per source, in the order given; a source with nothing held has none. `searched`
-   * is called after each source.
+   * Matches per source, in the order given; a source with nothing held has none. `moving` is
+   * called after each source matched and, for an expression, every few hundred lines within one.
    */
-  search(sources: readonly SearchSource[], pattern: RegExp, searched: () => void = () => {}): WindowMatches[] {
+  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
+    const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;
+    if (asked !== this.foundFor) {
+      this.found = new Map();
+      this.foundFor = asked;
+    }
     return sources.map((source) => {
-      const found = this.searchOne(source, pattern);
-      searched();
-      return found;
+      const key = sourceKey(source.kind, source.key);
+      const version = this.versions.get(key) ?? 0;
+      const earlier = this.found.get(key);
+      if (earlier && earlier.version === version) return earlier.matches;
+      const matches = this.searchOne(source, query, moving);
+      this.found.set(key, { version, matches });
+      moving();
+      return matches;
     });
   }
 
-  private searchOne(source: SearchSource, pattern: RegExp): WindowMatches {
-    if (source.kind === "file") return matchLines(this.files.get(source.key) ?? [], 0, pattern);
+  private searchOne(source: SearchSource, query: LinePattern, moving: () => void): WindowMatches {
+    if (source.kind === "file") return matchQuery(this.files.get(source.key) ?? [], 0, query, moving);
     const held = this.output.all(source.key);
     if (!held) return { matches: [], total: 0 };
     // The unfinished last line (a prompt, a progress line) is on the screen too.
     const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
-    return matchLines(lines, held.first, pattern);
+    return matchQuery(lines, held.first, query, moving);
   }
 }

@@ -1,5 +1,6 @@
 // The messages between the page and the search worker.
-import type { QueryOptions, WindowMatches } from "./matchLines";
+import type { QueryOptions } from "./matchLines";
+import type { PackedResults } from "./packedResults";
 import type { SearchSource } from "./searchIndex";
 
 export type ToSearchWorker =
@@ -13,8 +14,8 @@ export type ToSearchWorker =
 export type FromSearchWorker =
   /** The matching itself has begun: the time budget runs from here. */
   | { type: "started"; request: number }
-  /** The matching goes on: it finished another window's text. The budget starts again. */
+  /** The matching goes on: it finished another window's text, or more of its lines. The budget starts again. */
   | { type: "progress"; request: number }
-  /** `took`: the matching's time in milliseconds. */
-  | { type: "results"; request: number; results: WindowMatches[]; took: number }
+  /** One entry per source asked, packed; `took`: the matching's time in milliseconds. */
+  | { type: "results"; request: number; packed: PackedResults; took: number }
   | { type: "failed"; request: number; error: string };

@@ -2,7 +2,8 @@
 import { act, type ReactElement } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { compileQuery } from "../search/matchLines";
+import { compileQuery, type LinePattern } from "../search/matchLines";
+import { SEARCH_ROW_HEIGHT } from "../search/resultRows";
 import type { SearchClient, SearchOutcome } from "../search/searchClient";
 import { SearchIndex } from "../search/searchIndex";
 import { searchTargets } from "../search/searchGroups";
@@ -22,7 +23,15 @@ async function render(element: ReactElement) {
   await act(async () => root!.render(element));
 }
 
+/** Lays the results list out this high (jsdom lays nothing out). */
+function viewHeight(height: number) {
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(function (this: HTMLElement) {
+    return this.classList.contains("search-results") ? height : 0;
+  });
+}
+
 afterEach(() => {
+  vi.restoreAllMocks();
   act(() => root?.unmount());
   root = null;
   container.remove();
@@ -53,7 +62,7 @@ function indexClient(index: SearchIndex, outcome?: SearchOutcome): SearchClient 
     forgetOutput: (id) => index.forgetOutput(id),
     setFile: (id, text) => index.setFile(id, text),
     forgetFile: (id) => index.forgetFile(id),
-    search: async (sources, options) => outcome ?? { results: index.search(sources, compileQuery(options)!.pattern!) },
+    search: async (sources, options) => outcome ?? { results: index.search(sources, compileQuery(options) as LinePattern) },
   };
 }
 
@@ -139,20 +148,54 @@ describe("the search panel", () => {
       <SearchPanel targets={searchTargets([terminal("w1", "busy", "s1")])} onOpen={vi.fn()} onEnter={vi.fn()} onLeave={vi.fn()} client={indexClient(index)} />,
     );
     await type("hit");
-    await vi.waitFor(() => expect(container.querySelectorAll(".search-match")).toHaveLength(200));
+    // The title and 200 matches.
+    expect($(".search-rows")?.style.height).toBe(`${201 * SEARCH_ROW_HEIGHT}px`);
     expect($(".search-more")?.textContent).toBe("+50 more");
+    expect($(".sidebar-search")?.dataset.groups).toBe("1");
   });
 
-  it("adds a long list to the page a part per frame, until every row shows", async () => {
+  it("draws only the rows in view of a long list, and the others as it scrolls", async () => {
+    viewHeight(10 * SEARCH_ROW_HEIGHT);
     const index = new SearchIndex();
     const windows = [1, 2, 3].map((n) => terminal(`w${n}`, `t${n}`, `s${n}`));
-    for (const n of [1, 2, 3]) index.appendOutput(`s${n}`, "hit\n".repeat(200));
+    for (const n of [1, 2, 3]) index.appendOutput(`s${n}`, Array.from({ length: 200 }, (_, i) => `hit ${n}.${i}\n`).join(""));
     await render(<SearchPanel targets={searchTargets(windows)} onOpen={vi.fn()} onEnter={vi.fn()} onLeave={vi.fn()} client={indexClient(index)} />);
     await type("hit");
-    const rows = () => container.querySelectorAll(".search-match").length;
-    expect(rows()).toBeLessThan(600);
-    await vi.waitFor(() => expect(rows()).toBe(600), { timeout: 5000 });
-    expect(texts(".search-group-name")).toEqual(["t1", "t2", "t3"]);
+    const rows = () => texts(".search-match");
+    expect(rows().length).toBeLessThan(40);
+    expect(rows()[0]).toBe("hit 1.0");
+    expect(texts(".search-group-name")).toEqual(["t1"]);
+    // Down to the second group's title (row 201) and its first matches.
+    await act(async () => {
+      $(".search-results")!.scrollTop = 201 * SEARCH_ROW_HEIGHT;
+      $(".search-results")!.dispatchEvent(new Event("scroll"));
+    });
+    expect(rows().length).toBeLessThan(40);
+    expect(rows()).toContain("hit 2.5");
+    expect(rows()).not.toContain("hit 1.0");
+    expect(texts(".search-group-name")).toEqual(["t2"]);
+    // Each drawn row sits at its place in the whole list.
+    const group = container.querySelector<HTMLElement>(".search-group:has(.search-group-title)")!;
+    expect(group.style.top).toBe(`${201 * SEARCH_ROW_HEIGHT}px`);
+  });
+
+  it("scrolls the selected row into view; Up with none selected takes the last", async () => {
+    viewHeight(10 * SEARCH_ROW_HEIGHT);
+    const index = new SearchIndex();
+    index.appendOutput("s1", Array.from({ length: 100 }, (_, i) => `hit ${i}\n`).join(""));
+    const onOpen = vi.fn();
+    await render(<SearchPanel targets={searchTargets([terminal("w1", "t1", "s1")])} onOpen={onOpen} onEnter={vi.fn()} onLeave={vi.fn()} client={indexClient(index)} />);
+    await type("hit");
+    await press("ArrowUp");
+    expect($(".search-match.selected")?.textContent).toBe("hit 99");
+    // The last of 101 rows at the view's bottom edge.
+    expect($(".search-results")!.scrollTop).toBe(91 * SEARCH_ROW_HEIGHT);
+    await press("Enter");
+    expect(onOpen).toHaveBeenLastCalledWith("w1", expect.objectContaining({ line: 99, fromEnd: 0 }));
+    // A new query starts at the top again.
+    await type("hit 1");
+    expect($(".search-results")!.scrollTop).toBe(0);
+    expect($(".search-match.selected")).toBeNull();
   });
 
   it("moves through the results with the arrow keys, opens one with Enter or a click, and leaves with Escape", async () => {

@@ -14,8 +14,9 @@ describe("rowWindow", () => {
     { case: "a short list", scrollTop: 0, view: 10 * H, count: 3, start: 0, end: 3 },
     { case: "no rows", scrollTop: 0, view: 10 * H, count: 0, start: 0, end: 0 },
     { case: "a view not yet measured", scrollTop: 0, view: 0, count: 100, start: 0, end: 11 },
-  ])("$case", ({ scrollTop, view, count, start, end }) => {
-    expect(rowWindow(scrollTop, view, count)).toEqual({ start, end });
+    { case: "rows of another height", scrollTop: 1000, view: 200, count: 500, rowHeight: 20, start: 40, end: 71 },
+  ])("$case", ({ scrollTop, view, count, rowHeight, start, end }) => {
+    expect(rowWindow(scrollTop, view, count, rowHeight)).toEqual({ start, end });
   });
 });
 

@@ -6,10 +6,18 @@ export const TREE_ROW_HEIGHT = 26;
 /** Rows drawn beyond each edge of the view, so a quick scroll shows no gap. */
 const OVERSCAN = 10;
 
-/** The rows to draw, [start, end), for the scroll position and the height of the view. */
-export function rowWindow(scrollTop: number, viewHeight: number, count: number): { start: number; end: number } {
-  const first = Math.floor(Math.max(0, scrollTop) / TREE_ROW_HEIGHT);
-  const shown = Math.ceil(Math.max(0, viewHeight) / TREE_ROW_HEIGHT) + 1;
+/**
+ * The rows to draw, [start, end), for the scroll position and the height of the view, in a
+ * list whose rows are all `rowHeight` high.
+ */
+export function rowWindow(
+  scrollTop: number,
+  viewHeight: number,
+  count: number,
+  rowHeight: number = TREE_ROW_HEIGHT,
+): { start: number; end: number } {
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const shown = Math.ceil(Math.max(0, viewHeight) / rowHeight) + 1;
   const start = Math.max(0, Math.min(first, count) - OVERSCAN);
   const end = Math.min(count, first + shown + OVERSCAN);
   return { start, end };

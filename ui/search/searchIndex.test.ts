@@ -1,0 +1,73 @@
+import { describe, expect, it } from "vitest";
+import { compileQuery, LINES_PER_STEP, type LinePattern } from "./matchLines";
+import { SearchIndex, type SearchSource } from "./searchIndex";
+
+const query = (text: string, regex = false) => compileQuery({ query: text, caseSensitive: false, regex }) as LinePattern;
+const sources: SearchSource[] = [
+  { kind: "output", key: "s1" },
+  { kind: "output", key: "s2" },
+  { kind: "file", key: "f1" },
+];
+
+/** An index over two sessions and a file, and how many sources each search matched afresh. */
+function fixture() {
+  const index = new SearchIndex();
+  index.appendOutput("s1", "hit one\n");
+  index.appendOutput("s2", "hit two\n");
+  index.setFile("f1", "hit three\n");
+  const search = (pattern: LinePattern) => {
+    let matched = 0;
+    const results = index.search(sources, pattern, () => matched++);
+    return { totals: results.map((r) => r.total), matched };
+  };
+  return { index, search };
+}
+
+describe("search index, asked the same query again", () => {
+  it("matches again only the sources whose text changed since", () => {
+    const { index, search } = fixture();
+    expect(search(query("hit"))).toEqual({ totals: [1, 1, 1], matched: 3 });
+    expect(search(query("hit"))).toEqual({ totals: [1, 1, 1], matched: 0 });
+    index.appendOutput("s2", "hit again\n");
+    expect(search(query("hit"))).toEqual({ totals: [1, 2, 1], matched: 1 });
+    index.setFile("f1", "no match now\n");
+    expect(search(query("hit"))).toEqual({ totals: [1, 2, 0], matched: 1 });
+  });
+
+  it.each([
+    ["another text", query("one")],
+    ["the same text as an expression", query("hit", true)],
+    ["the same text, case-sensitive", compileQuery({ query: "hit", caseSensitive: true, regex: false }) as LinePattern],
+  ])("matches everything again for a different query: %s", (_, other) => {
+    const { search } = fixture();
+    search(query("hit"));
+    expect(search(other).matched).toBe(3);
+  });
+
+  it("finds nothing in a forgotten source, also when it comes back with other text", () => {
+    const { index, search } = fixture();
+    search(query("hit"));
+    index.forgetOutput("s1");
+    index.forgetFile("f1");
+    expect(search(query("hit")).totals).toEqual([0, 1, 0]);
+    index.appendOutput("s1", "hit hit\n");
+    index.setFile("f1", "nothing\n");
+    expect(search(query("hit")).totals).toEqual([2, 1, 0]);
+  });
+});
+
+describe("search index, telling that the matching moves on", () => {
+  it.each([
+    // An expression could be stuck on any one line: it tells every few hundred lines as well.
+    ["an expression", query("line \\d+", true), 4 + 1],
+    // Plain text is matched in one linear pass per source: once, when the source is done.
+    ["plain text", query("line"), 1],
+  ])("%s", (_, pattern, calls) => {
+    const index = new SearchIndex();
+    index.appendOutput("s1", Array.from({ length: 4 * LINES_PER_STEP + 10 }, (_, i) => `line ${i}\n`).join(""));
+    let moved = 0;
+    const [found] = index.search([{ kind: "output", key: "s1" }], pattern, () => moved++);
+    expect(found.total).toBe(4 * LINES_PER_STEP + 10);
+    expect(moved).toBe(calls);
+  });
+});
