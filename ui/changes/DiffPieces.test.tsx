@@ -21,7 +21,7 @@ const piece = (text: string) => `<div class="diff-line">${text}</div>`;
 const shownTexts = () => [...host.querySelectorAll(".diff-piece")].map((element) => element.textContent);
 /** Renders the pieces; pieces past the first task's budget follow later, so this waits for them all. */
 async function show(fileKey: string, texts: string[]) {
-  await act(() => root.render(<DiffPieces fileKey={fileKey} pieces={texts.map(piece)} />));
+  await act(() => root.render(<DiffPieces fileKey={fileKey} pieces={texts.map((text) => ({ markup: piece(text), rows: 1 }))} />));
   await vi.waitFor(() => expect(shownTexts()).toEqual(texts), { timeout: 10000 });
 }
 /** The row element inside each piece: a piece set again gets a new one. */
@@ -56,9 +56,36 @@ describe("DiffPieces", () => {
   it("lets newer rows of the same file win over a fill still under way", async () => {
     const older = Array.from({ length: 300 }, (_, i) => `old ${i} `.repeat(100));
     const newer = older.map((text) => text.replace(/old/g, "new"));
-    await act(() => root.render(<DiffPieces fileKey="big.c" pieces={older.map(piece)} />));
+    await act(() => root.render(<DiffPieces fileKey="big.c" pieces={older.map((text) => ({ markup: piece(text), rows: 1 }))} />));
     await show("big.c", newer);
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(shownTexts()).toEqual(newer);
+  });
+
+  it("holds rows only in the pieces near the view, and moves them along as the view scrolls", async () => {
+    // A laid-out page stood in for: the view is 100 px high, each piece 100 px under the last.
+    let scrolled = 0;
+    const rect = (top: number) => ({ top, bottom: top + 100, height: 100, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
+    const layout = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+      if (!this.classList.contains("diff-piece")) return rect(0);
+      return rect([...this.parentElement!.children].indexOf(this) * 100 - scrolled);
+    });
+    try {
+      const scroller = host.appendChild(document.createElement("div"));
+      const texts = Array.from({ length: 10 }, (_, i) => `piece ${i}`);
+      const holding = () => [...host.querySelectorAll(".diff-piece")].map((element) => element.childElementCount > 0);
+      await act(() => createRoot(scroller).render(<DiffPieces fileKey="a.c" pieces={texts.map((text) => ({ markup: piece(text), rows: 5 }))} />));
+      await vi.waitFor(() => expect(holding()).toEqual([true, true, true, false, false, false, false, false, false, false]));
+      // An empty piece is as high as its rows, once a filled piece has shown a row's height.
+      await vi.waitFor(() => expect(host.querySelectorAll<HTMLElement>(".diff-piece")[9].style.height).toBe("100px"));
+
+      scrolled = 500;
+      scroller.dispatchEvent(new Event("scroll"));
+      await vi.waitFor(() => expect(holding()).toEqual([false, false, false, true, true, true, true, true, false, false]));
+      expect(host.querySelectorAll<HTMLElement>(".diff-piece")[0].style.height).toBe("100px");
+      expect(host.querySelectorAll(".diff-piece")[5].textContent).toBe("piece 5");
+    } finally {
+      layout.mockRestore();
+    }
   });
 });
