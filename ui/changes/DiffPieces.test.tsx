@@ -63,13 +63,15 @@ describe("DiffPieces", () => {
   });
 
   it("holds rows only in the pieces near the view, and moves them along as the view scrolls", async () => {
-    // A laid-out page stood in for: the view is 100 px high, each piece 100 px under the last.
+    // A laid-out page stood in for, on a canvas zoomed to 2: the view is 100 px high (200 on
+    // screen), each piece 100 px (200 on screen) under the last.
     let scrolled = 0;
-    const rect = (top: number) => ({ top, bottom: top + 100, height: 100, left: 0, right: 100, width: 100, x: 0, y: top }) as DOMRect;
+    const rect = (top: number) => ({ top, bottom: top + 200, height: 200, left: 0, right: 200, width: 200, x: 0, y: top }) as DOMRect;
     const layout = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
       if (!this.classList.contains("diff-piece")) return rect(0);
-      return rect([...this.parentElement!.children].indexOf(this) * 100 - scrolled);
+      return rect([...this.parentElement!.children].indexOf(this) * 200 - scrolled);
     });
+    const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(100);
     try {
       const scroller = host.appendChild(document.createElement("div"));
       const texts = Array.from({ length: 10 }, (_, i) => `piece ${i}`);
@@ -79,13 +81,14 @@ describe("DiffPieces", () => {
       // An empty piece is as high as its rows, once a filled piece has shown a row's height.
       await vi.waitFor(() => expect(host.querySelectorAll<HTMLElement>(".diff-piece")[9].style.height).toBe("100px"));
 
-      scrolled = 500;
+      scrolled = 1000;
       scroller.dispatchEvent(new Event("scroll"));
       await vi.waitFor(() => expect(holding()).toEqual([false, false, false, true, true, true, true, true, false, false]));
       expect(host.querySelectorAll<HTMLElement>(".diff-piece")[0].style.height).toBe("100px");
       expect(host.querySelectorAll(".diff-piece")[5].textContent).toBe("piece 5");
     } finally {
       layout.mockRestore();
+      height.mockRestore();
     }
   });
 });

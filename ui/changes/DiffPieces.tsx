@@ -54,10 +54,12 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
     let timer: ReturnType<typeof setTimeout> | undefined;
     const update = () => {
       timer = undefined;
+      // On screen (the canvas may be zoomed) for what is near the view; in the page's own px
+      // (offsetHeight) for the heights the blocks keep.
       const spans = blocks.map((block) => block.getBoundingClientRect());
-      const measured = spans.findIndex((_span, index) => state.filled[index] !== null && pieces[index].rows > 0);
-      if (measured >= 0 && spans[measured].height > 0) {
-        const rowHeight = spans[measured].height / pieces[measured].rows;
+      const measured = state.filled.findIndex((markup, index) => markup !== null && pieces[index].rows > 0);
+      if (measured >= 0 && blocks[measured].offsetHeight > 0) {
+        const rowHeight = blocks[measured].offsetHeight / pieces[measured].rows;
         if (Math.abs(rowHeight - state.rowHeight) > 0.5) {
           state.rowHeight = rowHeight;
           sizeEmpty();
@@ -69,7 +71,7 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
       // Pieces far from view give up their rows but keep their height, so nothing moves.
       state.filled.forEach((markup, index) => {
         if (markup === null || near.has(index)) return;
-        blocks[index].style.height = `${spans[index].height}px`;
+        blocks[index].style.height = `${blocks[index].offsetHeight}px`;
         blocks[index].replaceChildren();
         state.filled[index] = null;
       });
