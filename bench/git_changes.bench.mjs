@@ -41,15 +41,25 @@ function markSeen(driver, name, marked) {
   );
 }
 
-/** Selects `name` in the Changes window; resolves with ms until its diff rows are laid out. */
+/**
+ * Selects `name` in the Changes window; resolves with ms until its diff rows are laid out: all
+ * `rows` added lines in the page, or, for a diff longer than the view, added lines among rows
+ * that reach the view's bottom (the window keeps only the rows near the view in the page).
+ */
 function diffShown(driver, name, rows) {
   return driver.executeAsyncScript(
     `const [name, rows, done] = arguments;
      const row = [...document.querySelectorAll(".changes-row")].find((r) => r.querySelector(".changes-name").textContent === name);
      const start = performance.now();
      row.querySelector(".changes-counts").click();
+     const shown = () => {
+       const view = document.querySelector(".changes-diff").getBoundingClientRect();
+       const lines = document.querySelectorAll(".changes-diff .diff-line");
+       const added = document.querySelectorAll(".changes-diff .diff-line.diff-added").length;
+       return added >= rows || (added > 0 && lines[lines.length - 1].getBoundingClientRect().bottom >= view.bottom);
+     };
      const check = () => {
-       if (document.querySelectorAll(".changes-diff .diff-line.diff-added").length >= rows) {
+       if (shown()) {
          requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));
        } else setTimeout(check, 0);
      };

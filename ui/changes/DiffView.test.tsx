@@ -6,14 +6,12 @@ import type { ChangedFile } from "../git/gitStatus";
 import DiffView from "./DiffView";
 import type { DiffAnswer } from "./useDiff";
 
-// The highlighter answers at once, marking every token of a side's text as one string span.
+// The highlighter answers at once, line by line, marking every token of a side's text as one string span.
 vi.mock("../files/highlighter", () => ({
-  highlightInWorker: async (text: string) => [
-    text
-      .split("\n")
-      .map((line) => `<span class="hljs-string">${line.replace(/</g, "&lt;")}</span>`)
-      .join("\n"),
-  ],
+  highlightInWorker: async (text: string, _language: string | null, perLine: boolean) => {
+    const lines = text.split("\n").map((line) => `<span class="hljs-string">${line.replace(/</g, "&lt;")}</span>`);
+    return perLine ? lines : [lines.join("\n")];
+  },
 }));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -67,6 +65,8 @@ describe("DiffView", () => {
   it("escapes the text of lines the highlighter has not coloured, and cuts long diffs into pieces", async () => {
     const many = Array.from({ length: 250 }, (_, i) => `+<b>${i}</b>`).join("\n");
     await show(ready(HEAD + `@@ -0,0 +1,250 @@\n${many}\n`), { ...FILE, path: "big.unknownext" });
+    // Pieces past the first screen may follow in later tasks.
+    await vi.waitFor(() => expect(host.querySelectorAll(".diff-line")).toHaveLength(250));
     expect(host.querySelector("b")).toBeNull();
     expect(host.querySelectorAll(".diff-code")[0].textContent).toBe("<b>0</b>");
     expect(host.querySelectorAll(".diff-piece")).toHaveLength(3);

@@ -3,7 +3,8 @@ import { TEXT_READ_LIMIT } from "../files/loadFile";
 import { HIGHLIGHT_LIMIT } from "../files/highlightDecision";
 import { useHighlight } from "../files/useHighlight";
 import type { ChangedFile } from "../git/gitStatus";
-import { diffSides, markupLines } from "./diffMarkup";
+import { diffSides } from "./diffMarkup";
+import DiffPieces from "./DiffPieces";
 import { diffRowPieces } from "./diffRows";
 import { parseDiff } from "./parseDiff";
 import type { DiffAnswer } from "./useDiff";
@@ -13,10 +14,9 @@ const sizeText = (size: number | null) => (size === null ? "none" : `${size.toLo
 function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) {
   const diff = useMemo(() => parseDiff(diffText), [diffText]);
   const { newText, oldText } = useMemo(() => diffSides(diff), [diff]);
-  const newMarkup = useHighlight(newText.length > 0 && newText.length <= HIGHLIGHT_LIMIT, newText, file.path);
-  const oldMarkup = useHighlight(oldText.length > 0 && oldText.length <= HIGHLIGHT_LIMIT, oldText, file.from ?? file.path);
-  const newLines = useMemo(() => (newMarkup ? markupLines(newMarkup) : null), [newMarkup]);
-  const oldLines = useMemo(() => (oldMarkup ? markupLines(oldMarkup) : null), [oldMarkup]);
+  // Each side comes back from the worker already cut into lines, so the page only joins them in.
+  const newLines = useHighlight(newText.length > 0 && newText.length <= HIGHLIGHT_LIMIT, newText, file.path, true);
+  const oldLines = useHighlight(oldText.length > 0 && oldText.length <= HIGHLIGHT_LIMIT, oldText, file.from ?? file.path, true);
 
   const pieces = useMemo(() => diffRowPieces(diff, newLines, oldLines), [diff, newLines, oldLines]);
   return (
@@ -27,11 +27,7 @@ function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) 
         </div>
       )}
       {diff.hunks.length === 0 && !diff.renamedFrom && <div className="diff-notice">No changes in the text.</div>}
-      <div className="diff-rows file-code">
-        {pieces.map((markup, index) => (
-          <div key={index} className="diff-piece" dangerouslySetInnerHTML={{ __html: markup }} />
-        ))}
-      </div>
+      <DiffPieces fileKey={file.path} pieces={pieces} />
     </>
   );
 }

@@ -1,8 +1,13 @@
 // A diff as markup, in pieces of a bounded number of rows: each piece is one block the page sets
-// and lays out at once (and skips while off screen), so a long diff costs little to show.
+// and lays out at once (and leaves out while far from view), so a long diff costs little to show.
 import type { FileDiff } from "./parseDiff";
 
 export const ROWS_PER_PIECE = 100;
+
+export interface RowPiece {
+  markup: string;
+  rows: number;
+}
 
 const escapeText = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
@@ -13,14 +18,14 @@ const SIGN = { added: "+", removed: "-", context: " " } as const;
  * its sign and its text, coloured by `newMarkup` (context and added lines, in order) and
  * `oldMarkup` (removed lines) when given. A line without a line end is followed by a note.
  */
-export function diffRowPieces(diff: FileDiff, newMarkup: readonly string[] | null, oldMarkup: readonly string[] | null): string[] {
-  const pieces: string[] = [];
+export function diffRowPieces(diff: FileDiff, newMarkup: readonly string[] | null, oldMarkup: readonly string[] | null): RowPiece[] {
+  const pieces: RowPiece[] = [];
   let piece = "";
   let rows = 0;
   const add = (row: string) => {
     piece += row;
     if (++rows < ROWS_PER_PIECE) return;
-    pieces.push(piece);
+    pieces.push({ markup: piece, rows });
     piece = "";
     rows = 0;
   };
@@ -41,6 +46,6 @@ export function diffRowPieces(diff: FileDiff, newMarkup: readonly string[] | nul
       }
     }
   }
-  if (piece !== "") pieces.push(piece);
+  if (piece !== "") pieces.push({ markup: piece, rows });
   return pieces;
 }

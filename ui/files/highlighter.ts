@@ -3,6 +3,8 @@ import { workerCalls } from "./workerCalls";
 export interface HighlightRequest {
   text: string;
   language: string | null;
+  /** Answer with one markup string per line instead of pieces of many lines. */
+  perLine?: boolean;
 }
 
 const call = workerCalls<HighlightRequest, string[]>(
@@ -11,8 +13,9 @@ const call = workerCalls<HighlightRequest, string[]>(
 
 /**
  * The highlighter's markup for `text`, with `language` or by automatic detection when null,
- * in well-formed pieces cut at line ends. The work runs in a worker.
+ * in well-formed pieces cut at line ends (each one line when `perLine`). The work runs in a
+ * worker.
  */
-export function highlightInWorker(text: string, language: string | null): Promise<string[]> {
-  return call({ text, language });
+export function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
+  return call({ text, language, perLine });
 }

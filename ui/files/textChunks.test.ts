@@ -1,6 +1,6 @@
 import hljs from "highlight.js";
 import { describe, expect, it } from "vitest";
-import { CHUNK_MAX_CHARS, splitMarkup, splitText } from "./textChunks";
+import { CHUNK_MAX_CHARS, markupLines, splitMarkup, splitText } from "./textChunks";
 
 describe("splitText", () => {
   it.each([
@@ -92,5 +92,19 @@ describe("splitMarkup", () => {
   it("gives one piece for short or empty markup", () => {
     expect(splitMarkup('<span class="k">x</span>')).toEqual(['<span class="k">x</span>']);
     expect(splitMarkup("")).toEqual([""]);
+  });
+});
+
+describe("markupLines", () => {
+  it("cuts markup into lines, closing and reopening a token that spans lines", () => {
+    expect(markupLines('<span class="hljs-comment">/* one\ntwo */</span> x\ny')).toEqual([
+      '<span class="hljs-comment">/* one</span>',
+      '<span class="hljs-comment">two */</span> x',
+      "y",
+    ]);
+  });
+
+  it("keeps empty lines, each as an empty string", () => {
+    expect(markupLines('a\n\n<span class="k">b</span>')).toEqual(["a", "", '<span class="k">b</span>']);
   });
 });

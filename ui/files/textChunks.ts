@@ -106,3 +106,9 @@ export function splitMarkup(markup: string, lines = CHUNK_LINES, chars = CHUNK_C
   if (piece !== open.join("") || pieces.length === 0) pieces.push(piece + "</span>".repeat(open.length));
   return pieces;
 }
+
+/** The highlighter's markup of a text as one well-formed markup string per line, without line ends. */
+export function markupLines(markup: string): string[] {
+  // Each line ends in its line end, then the closing tags of the tokens still open there.
+  return splitMarkup(markup, 1, Infinity, Infinity).map((line) => line.replace(/\n((?:<\/span>)*)$/, "$1"));
+}

@@ -3,16 +3,17 @@ import { highlightInWorker } from "./highlighter";
 import { languageForPath } from "./languageMap";
 
 /**
- * The highlighter's markup for `text` in pieces, or null while it is being made (or when
- * `wanted` is false). Markup made for an earlier text or path is never returned.
+ * The highlighter's markup for `text` in pieces (one per line when `perLine`), or null while it
+ * is being made (or when `wanted` is false). Markup made for an earlier text or path is never
+ * returned.
  */
-export function useHighlight(wanted: boolean, text: string, path: string): string[] | null {
+export function useHighlight(wanted: boolean, text: string, path: string, perLine = false): string[] | null {
   const [result, setResult] = useState<{ text: string; path: string; pieces: string[] } | null>(null);
 
   useEffect(() => {
     if (!wanted) return;
     let current = true;
-    highlightInWorker(text, languageForPath(path)).then(
+    highlightInWorker(text, languageForPath(path), perLine).then(
       (pieces) => {
         if (current) setResult({ text, path, pieces });
       },
@@ -22,7 +23,7 @@ export function useHighlight(wanted: boolean, text: string, path: string): strin
     return () => {
       current = false;
     };
-  }, [wanted, text, path]);
+  }, [wanted, text, path, perLine]);
 
   return wanted && result?.text === text && result.path === path ? result.pieces : null;
 }

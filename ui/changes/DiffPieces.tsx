@@ -1,0 +1,106 @@
+// A diff's rows, in pieces of which only those near the view hold their rows; the others are
+// empty blocks of the same height. Pieces are filled in view first, with a bound on the time
+// spent per task, and again as the view scrolls: a long diff shows its first screen at once and
+// never holds the page up.
+import { useLayoutEffect, useRef } from "react";
+import type { RowPiece } from "./diffRows";
+import { piecesNearView } from "./pieceWindow";
+
+/** Pieces are filled in one task until this much time has gone; the rest follow in later tasks. */
+const TASK_BUDGET_MS = 8;
+/** A row's height in px until a filled piece tells (the code font's line height). */
+const ROW_HEIGHT_GUESS = 18.6;
+
+interface DiffPiecesProps {
+  /** Rows of another file start afresh; new rows of the same file replace those shown in place. */
+  fileKey: string;
+  pieces: readonly RowPiece[];
+}
+
+interface Shown {
+  fileKey: string;
+  /** Each piece's markup in the page, or null for an empty block. */
+  filled: (string | null)[];
+  rowHeight: number;
+}
+
+export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
+  const rowsRef = useRef<HTMLDivElement>(null);
+  const shown = useRef<Shown>({ fileKey: "", filled: [], rowHeight: ROW_HEIGHT_GUESS });
+
+  useLayoutEffect(() => {
+    const rows = rowsRef.current;
+    if (!rows) return;
+    const scroller = rows.parentElement ?? rows;
+    const state = shown.current;
+    if (state.fileKey !== fileKey) {
+      rows.replaceChildren();
+      state.fileKey = fileKey;
+      state.filled = [];
+    }
+    while (rows.childElementCount > pieces.length) rows.lastElementChild!.remove();
+    state.filled.length = Math.min(state.filled.length, pieces.length);
+    while (rows.childElementCount < pieces.length) {
+      rows.appendChild(document.createElement("div")).className = "diff-piece";
+      state.filled.push(null);
+    }
+    const blocks = [...rows.children] as HTMLElement[];
+    const sizeEmpty = () =>
+      pieces.forEach((piece, index) => {
+        if (state.filled[index] === null) blocks[index].style.height = `${piece.rows * state.rowHeight}px`;
+      });
+    sizeEmpty();
+
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const update = () => {
+      timer = undefined;
+      // On screen (the canvas may be zoomed) for what is near the view; in the page's own px
+      // (offsetHeight) for the heights the blocks keep.
+      const spans = blocks.map((block) => block.getBoundingClientRect());
+      const measured = state.filled.findIndex((markup, index) => markup !== null && pieces[index].rows > 0);
+      if (measured >= 0 && blocks[measured].offsetHeight > 0) {
+        const rowHeight = blocks[measured].offsetHeight / pieces[measured].rows;
+        if (Math.abs(rowHeight - state.rowHeight) > 0.5) {
+          state.rowHeight = rowHeight;
+          sizeEmpty();
+        }
+      }
+      const view = scroller.getBoundingClientRect();
+      const wanted = piecesNearView(spans, view, view.height);
+      const near = new Set(wanted);
+      // Pieces far from view give up their rows but keep their height, so nothing moves.
+      state.filled.forEach((markup, index) => {
+        if (markup === null || near.has(index)) return;
+        blocks[index].style.height = `${blocks[index].offsetHeight}px`;
+        blocks[index].replaceChildren();
+        state.filled[index] = null;
+      });
+      const start = performance.now();
+      let filledAny = false;
+      for (const index of wanted) {
+        if (state.filled[index] === pieces[index].markup) continue;
+        if (filledAny && performance.now() - start >= TASK_BUDGET_MS) break;
+        blocks[index].innerHTML = pieces[index].markup;
+        blocks[index].style.height = "";
+        state.filled[index] = pieces[index].markup;
+        filledAny = true;
+      }
+      // Filled pieces take their true height, which may bring others near the view: look again.
+      if (filledAny) timer = setTimeout(update, 0);
+    };
+    const onScroll = () => {
+      if (timer === undefined) timer = setTimeout(update, 0);
+    };
+    update();
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(onScroll);
+    resized?.observe(scroller);
+    return () => {
+      clearTimeout(timer);
+      scroller.removeEventListener("scroll", onScroll);
+      resized?.disconnect();
+    };
+  }, [fileKey, pieces]);
+
+  return <div className="diff-rows file-code" ref={rowsRef} />;
+}

@@ -1,0 +1,23 @@
+// Which of a diff's row pieces have their rows in the page: those near the view. The rest stay
+// empty blocks of their height, so a long diff costs the page no more than a screen or three.
+
+export interface Span {
+  top: number;
+  bottom: number;
+}
+
+/**
+ * The pieces (by their spans, top to bottom) that meet `view`, then those within `margin` below
+ * it, then those within `margin` above it, nearest first: the order to give them their rows in.
+ */
+export function piecesNearView(spans: readonly Span[], view: Span, margin: number): number[] {
+  const inView: number[] = [];
+  const below: number[] = [];
+  const above: number[] = [];
+  spans.forEach((span, index) => {
+    if (span.bottom >= view.top && span.top <= view.bottom) inView.push(index);
+    else if (span.top > view.bottom && span.top <= view.bottom + margin) below.push(index);
+    else if (span.bottom < view.top && span.bottom >= view.top - margin) above.push(index);
+  });
+  return [...inView, ...below, ...above.reverse()];
+}
