@@ -14,6 +14,52 @@ import { processNamed, rssMb, sleep } from "./processMemory.mjs";
 const RUNS = Number(process.env.ORVANE_BENCH_RUNS ?? 3);
 const FIRST_FRAME = `(win.querySelector("video.file-media")?.readyState ?? 0) >= 2`;
 
+/**
+ * Clicks the tree row and times, from the click, each stage until the video's first frame: the
+ * window, the video's src set (after the core's open_media_url reply), the player's own events,
+ * and the frame itself (readyState >= 2, checked every animation frame).
+ */
+function openStaged(driver, name) {
+  return driver.executeAsyncScript(
+    `const [name, done] = arguments;
+     const row = Array.from(document.querySelectorAll(".tree-name")).find((e) => e.textContent === name);
+     const windowOf = (el) => el.closest(".file-window");
+     const ours = (win) => win && win.querySelector(".terminal-title").textContent === name;
+     const at = {};
+     const start = performance.now();
+     const mark = (stage) => { if (!(stage in at)) at[stage] = performance.now() - start; };
+     const events = ["loadstart", "loadedmetadata", "loadeddata"];
+     // Media events do not bubble; a capturing listener still sees them.
+     const onEvent = (e) => { if (e.target.matches?.("video.file-media") && ours(windowOf(e.target))) mark(e.type); };
+     for (const type of events) document.addEventListener(type, onEvent, true);
+     const watcher = new MutationObserver(() => {
+       const video = Array.from(document.querySelectorAll("video.file-media")).find((v) => ours(windowOf(v)));
+       if (video?.getAttribute("src")) mark("src");
+     });
+     watcher.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["src"] });
+     row.click();
+     const check = () => {
+       const win = Array.from(document.querySelectorAll(".file-window")).find(ours);
+       if (win) mark("window");
+       if ((win?.querySelector("video.file-media")?.readyState ?? 0) >= 2) {
+         mark("frame");
+         watcher.disconnect();
+         for (const type of events) document.removeEventListener(type, onEvent, true);
+         done(at);
+       } else requestAnimationFrame(check);
+     };
+     check();`,
+    name,
+  );
+}
+
+const STAGES = ["window", "src", "loadstart", "loadedmetadata", "loadeddata", "frame"];
+
+/** Each stage's median time from the click over `runs`. */
+function stageLine(runs) {
+  return STAGES.map((stage) => `${stage} ${ms(median(runs.map((r) => r[stage] ?? NaN)))}`).join(", ");
+}
+
 /** Seeks the window's video to the middle; the milliseconds until that frame can be shown. */
 function seekToMiddle(driver, name) {
   return driver.executeAsyncScript(
@@ -71,6 +117,15 @@ function imageBothWays(driver, file, mime) {
   );
 }
 
+// With ORVANE_LOG=debug the server logs each request, and each run's requests are shown.
+const showRequests = process.env.ORVANE_LOG === "debug";
+const mediaRequests = (output) =>
+  output
+    .split("\n")
+    .filter((line) => line.startsWith("media: "))
+    .map((line) => `    ${line}`)
+    .join("\n");
+
 const dir = mkdtempSync(path.join(tmpdir(), "orvane-bench-video-"));
 const clip = readFileSync(VIDEO_FIXTURES.mp4);
 writeFileSync(path.join(dir, "movie20.mp4"), paddedMp4(clip, 20000000));
@@ -86,13 +141,17 @@ try {
 
   const firstFrame = {};
   for (const name of ["movie20.mp4", "movie500.mp4"]) {
-    const runs = [];
+    const staged = [];
     for (let run = 0; run < RUNS; run++) {
-      runs.push((await openTimed(driver, name, { shown: FIRST_FRAME })).shown);
+      const logged = app.output().length;
+      staged.push(await openStaged(driver, name));
       await closeWindow(driver, name);
+      if (showRequests) console.log(mediaRequests(app.output().slice(logged)));
     }
+    const runs = staged.map((r) => r.frame);
     firstFrame[name] = median(runs);
     console.log(`${name}: click to first frame ${ms(firstFrame[name])} (goal <= 300 ms; runs: ${runs.map(ms).join(", ")})`);
+    console.log(`  stages from the click (median): ${stageLine(staged)}`);
   }
   const ratio = firstFrame["movie500.mp4"] / firstFrame["movie20.mp4"];
   console.log(`500 MB (index at the end) against 20 MB: ${ratio.toFixed(2)}x (goal <= 1.3x)`);

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # build
   cmake g++ make pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libx11-dev nlohmann-json3-dev
-  librust-blake3-dev libgtest-dev libsqlite3-dev libicu-dev libxtst-dev libsoup-3.0-dev
+  librust-blake3-dev libgtest-dev libsqlite3-dev libicu-dev libxtst-dev libsoup-3.0-dev libgstreamer1.0-dev
   # run: video playback in the webview, emoji drawn in colour rather than as empty boxes, and
   # git for the tree's change marks and the Changes window
   gstreamer1.0-plugins-good gstreamer1.0-libav fonts-noto-color-emoji git

@@ -17,6 +17,7 @@
 #include "git/git_status.h"
 #include "hotkey/fn_hotkey.h"
 #include "platform/gio/path_watch.h"
+#include "platform/gst/media_framework.h"
 #include "platform/soup/media_server.h"
 #include "sessions/session_agent.h"
 #include "sessions/session_commands.h"
@@ -104,6 +105,12 @@ const std::unordered_map<std::string_view, Command>& command_table() {
              auto path = a.path("path");
              if (s.media_tokens == nullptr || s.media_server == nullptr) return Reply::fail("media cannot be served here");
              return open_media_url(*s.media_tokens, s.media_server->origin(), path);
+         }}},
+        // A worker: the framework's first start on a machine scans its plugins for seconds.
+        {"prepare_media", {kAnyWorker,
+         [](CoreServices&, const ArgReader&) {
+             if (std::string failure = prepare_media_framework(); !failure.empty()) return Reply::fail(std::move(failure));
+             return Reply::ok();
          }}},
         {"close_media_url", {kMain,
          [](CoreServices& s, const ArgReader& a) {

@@ -151,6 +151,7 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"set_fn_hotkey_mode", CommandThread::main},
         {"watch_dirs", CommandThread::main},
         {"watch_files", CommandThread::main},
+        {"prepare_media", CommandThread::any_worker},
         {"git_status", CommandThread::any_worker},
         {"git_changes", CommandThread::any_worker},
         {"git_diff", CommandThread::any_worker},

@@ -1,6 +1,6 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -248,6 +248,10 @@ test("a video of any size plays from the media server, which serves it only whil
   const app = await launchApp();
   try {
     const { driver } = app;
+    // Readied at start, before any video opens: the media framework's plugin cache is built in
+    // the fresh home, so that the first video does not wait for the scan.
+    const pluginCache = path.join(app.home, "cache", "gstreamer-1.0");
+    await waitFor(() => existsSync(pluginCache) && readdirSync(pluginCache).some((f) => f.startsWith("registry.")), 60000, "the media framework's plugin cache");
     await openProject(driver, dir);
     await clickTreeFile(driver, "big.mp4");
     const video = await fileWindow(driver, "big.mp4");

@@ -36,6 +36,7 @@ import SearchPanel from "../sidebar/SearchPanel";
 import { feedPageSearch } from "../search/pageSearch";
 import { revealInWindow, type FoundMatch } from "../search/revealTargets";
 import { searchTargets } from "../search/searchGroups";
+import { browserMediaWarmup, warmMediaPlayer } from "../files/mediaWarmup";
 
 export default function App() {
   const [{ workspace, tracker }] = useState(() => createAppModel(browserWorkspaceDeps()));
@@ -57,6 +58,7 @@ export default function App() {
     // from the start keeps that first output, and the attention marks see every session.
     ensureOutputListener().catch((error) => console.error("terminal output listener failed", error));
     pickRenderer(invoke).catch((error) => console.error("renderer choice failed", error));
+    warmMediaPlayer(browserMediaWarmup(invoke)).catch((error) => console.error("media player warm-up failed", error));
   }, []);
   // After the log is installed: binding the shortcut logs what it does.
   const voice = useVoice();

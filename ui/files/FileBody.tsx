@@ -16,11 +16,24 @@ interface FileBodyProps {
   bodyRef?: Ref<HTMLDivElement>;
 }
 
-/** A video from the media server; a read that fails (the file deleted or cut short) shows why. */
+/**
+ * A video from the media server; a read that fails (the file deleted or cut short) shows why.
+ * Its controls come with its first frame: the web view builds them by script on the page's
+ * thread, a few hundred milliseconds that would otherwise delay the start of loading.
+ */
 function Video({ url }: { url: string }) {
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
+  const [shownUrl, setShownUrl] = useState<string | null>(null);
   if (failedUrl === url) return <div className="file-status error">{VIDEO_FAILED}</div>;
-  return <video className="file-media" src={url} controls onError={() => setFailedUrl(url)} />;
+  return (
+    <video
+      className="file-media"
+      src={url}
+      controls={shownUrl === url}
+      onLoadedData={() => setShownUrl(url)}
+      onError={() => setFailedUrl(url)}
+    />
+  );
 }
 
 function ReadyContent({ content, kind, name, highlighted, markup }: FileBodyProps) {

@@ -232,7 +232,9 @@ describe("FileWindow loading", () => {
       await render(props({ win: CLIP }));
       await flush();
       const video = host.querySelector("video.file-media")!;
-      expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/t1", true]);
+      expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/t1", false]);
+      act(() => void video.dispatchEvent(new Event("loadeddata")));
+      expect(video.hasAttribute("controls")).toBe(true);
       expect(reads()).toEqual([]);
       act(() => root.unmount());
       expect(mediaCalls()).toEqual([["open_media_url", { path: "/p/clip.mp4" }], ["close_media_url", { token: "t1" }]]);
@@ -253,6 +255,22 @@ describe("FileWindow loading", () => {
       await render(props({ win: CLIP }));
       await flush();
       expect(host.querySelector("video.file-media")!.getAttribute("src")).toBe("http://127.0.0.1:4100/t2");
+    });
+
+    it("takes its controls again only with the first frame of a new URL, after the file changed", async () => {
+      let token = 0;
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served(`v${++token}`) : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      act(() => void host.querySelector("video.file-media")!.dispatchEvent(new Event("loadeddata")));
+      expect(host.querySelector("video.file-media")!.hasAttribute("controls")).toBe(true);
+
+      await act(async () => bridge.tell("file:changed", { path: "/p/clip.mp4" }));
+      await flush();
+      const video = host.querySelector("video.file-media")!;
+      expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/v2", false]);
+      act(() => void video.dispatchEvent(new Event("loadeddata")));
+      expect(video.hasAttribute("controls")).toBe(true);
     });
 
     it("shows the error text when the file stops playing, and stays a window", async () => {

@@ -54,12 +54,17 @@ struct Transfer {
     UniqueFd fd;
     uint64_t next = 0;
     uint64_t end = 0;  // one past the last byte to send
+    gint64 started_us = g_get_monotonic_time();
 
     // Appends the next piece, or cuts the connection when the file was deleted or shortened
     // while it was being sent: a short body must not pass for the whole range.
     void send_next(SoupServerMessage* msg) {
         SoupMessageBody* body = soup_server_message_get_response_body(msg);
         if (next >= end) {
+            if (verbose_logging()) {
+                log_line("media: sent up to byte " + std::to_string(end) + " in " +
+                         std::to_string((g_get_monotonic_time() - started_us) / 1000) + " ms");
+            }
             soup_message_body_complete(body);
             soup_server_message_unpause(msg);
             return;
@@ -194,6 +199,11 @@ struct MediaServer::Impl {
             soup_server_message_set_status(msg, SOUP_STATUS_OK, nullptr);
         }
         const uint64_t length = size == 0 ? 0 : span.last - span.first + 1;
+        if (verbose_logging()) {
+            const char* range = soup_message_headers_get_one(request, "Range");
+            log_line(std::string("media: ") + method + " " + (range != nullptr ? range : "(whole file)") + " at " +
+                     std::to_string(g_get_monotonic_time() / 1000) + " ms: " + std::to_string(length) + " bytes");
+        }
         soup_message_headers_set_content_type(response, mime_type_of(*file).c_str(), nullptr);
         soup_message_headers_set_content_length(response, static_cast<goffset>(length));
         SoupMessageBody* body = soup_server_message_get_response_body(msg);
