@@ -70,6 +70,18 @@ std::string to_utf8_lossy(std::string_view bytes) {
     return out;
 }
 
+size_t incomplete_utf8_tail(std::string_view bytes) {
+    const size_t from = bytes.size() > 3 ? bytes.size() - 3 : 0;
+    for (size_t i = from; i < bytes.size(); ++i) {
+        const auto lead = static_cast<uint8_t>(bytes[i]);
+        if (lead < 0xC2 || lead > 0xF4) continue;
+        // Cut short by the end: every byte from the lead on is valid, and there are too few.
+        const int n = sequence_length(bytes, i);
+        if (n < 0 && i + static_cast<size_t>(-n) == bytes.size()) return bytes.size() - i;
+    }
+    return 0;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         const int n = sequence_length(bytes, i);

@@ -38,15 +38,6 @@ private:
 
 bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-// How many bytes the UTF-8 sequence that `lead` starts should have (1 for a byte that starts none).
-size_t sequence_length(char lead) {
-    const auto byte = static_cast<unsigned char>(lead);
-    if (byte >= 0xF0 && byte <= 0xF4) return 4;
-    if (byte >= 0xE0) return byte <= 0xEF ? 3 : 1;
-    if (byte >= 0xC2) return 2;
-    return 1;
-}
-
 // A part cut out of a file may split a character at either edge: the pieces of it are dropped,
 // so that a cut alone never reads as a bad byte.
 std::string_view whole_characters(std::string_view bytes, bool cut_before, bool cut_after) {
@@ -55,15 +46,7 @@ std::string_view whole_characters(std::string_view bytes, bool cut_before, bool 
         while (skip < 3 && skip < bytes.size() && is_continuation(bytes[skip])) ++skip;
         bytes.remove_prefix(skip);
     }
-    if (cut_after) {
-        // The last lead byte within a character's length of the end, and whether its character ends.
-        for (size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
-            const char byte = bytes[bytes.size() - back];
-            if (is_continuation(byte)) continue;
-            if (sequence_length(byte) > back) bytes.remove_suffix(back);
-            break;
-        }
-    }
+    if (cut_after) bytes.remove_suffix(incomplete_utf8_tail(bytes));
     return bytes;
 }
 

@@ -97,7 +97,7 @@ protected:
     std::FILE* log_ = nullptr;
 };
 
-TEST_F(OutputPumpTest, EachReadIsOneEventConvertedByItself) {
+TEST_F(OutputPumpTest, ACharacterSplitBetweenReadsArrivesWhole) {
     // é (C3 A9) straddles the first 8192-byte read.
     feed(std::string(8191, 'a') + "\xC3" + "\xA9" + "b");
     write_end_.reset();
@@ -105,13 +105,22 @@ TEST_F(OutputPumpTest, EachReadIsOneEventConvertedByItself) {
     auto source = reader();
     run_output_pump(source, kId, sink);
 
-    ASSERT_EQ(sink.data().size(), 2u);
-    EXPECT_EQ(sink.data()[0], std::string(8191, 'a') + R) << "all 8192 bytes in one event";
-    EXPECT_EQ(sink.data()[1], R + "b");
-    EXPECT_EQ(sink.names(), (std::vector<std::string>{"terminal:data", "terminal:data"}));
+    EXPECT_EQ(sink.data(), (std::vector<std::string>{std::string(8191, 'a'), "\xC3\xA9" "b"}));
     EXPECT_EQ(log_lines(), (std::vector<std::string>{"session " + kId + " output 8192 bytes",
                                                      "session " + kId + " output 2 bytes"}))
         << "the count is of bytes read, not of text";
+}
+
+TEST_F(OutputPumpTest, InvalidBytesAndOutputEndingInsideACharacterBecomeReplacements) {
+    // A stray continuation byte at a read's end is invalid at once; a lead byte last of all
+    // waits for a rest that never comes.
+    feed(std::string(8191, 'a') + "\x80" + "z\xE2\x82");
+    write_end_.reset();
+    RecordingSink sink;
+    auto source = reader();
+    run_output_pump(source, kId, sink);
+
+    EXPECT_EQ(sink.data(), (std::vector<std::string>{std::string(8191, 'a') + R, "z", R}));
 }
 
 TEST_F(OutputPumpTest, AFailedEmitIsLoggedAndReadingGoesOn) {

@@ -55,6 +55,30 @@ INSTANTIATE_TEST_SUITE_P(Bytes, LossyTest, ::testing::ValuesIn(kLossyCases), [](
     return n;
 });
 
+// What a read's end may cut off: only a well-formed start of a character, never invalid bytes.
+TEST(IncompleteTail, IsTheStartOfACharacterThatTheEndCutsShort) {
+    const struct {
+        std::string bytes;
+        size_t tail;
+    } cases[] = {
+        {"", 0},
+        {"abc", 0},
+        {"abc\xC3", 1},
+        {"a\xE2\x82", 2},
+        {"\xE2", 1},
+        {"a\xF0\x9F\x98", 3},
+        {"\xC3\xA9", 0},                      // whole
+        {"\xF0\x9F\x98\x80", 0},              // whole
+        {"a\x80", 0},                          // a stray continuation byte is invalid, not cut short
+        {"\xE0\x80", 0},                      // overlong: invalid whatever follows
+        {"\xED\xA0", 0},                      // a surrogate: invalid whatever follows
+        {"\xF5", 0},                           // never used
+        {"\xC0", 0},                           // overlong lead
+        {"\xC3\xC3", 1},                      // only the last lead can still complete
+    };
+    for (const auto& c : cases) EXPECT_EQ(incomplete_utf8_tail(c.bytes), c.tail) << testing::PrintToString(c.bytes);
+}
+
 TEST(TerminalDataPayload, MatchesTheJsonWriterForEveryEscape) {
     std::string every_ascii;
     for (int b = 0; b < 0x80; ++b) every_ascii.push_back(static_cast<char>(b));
