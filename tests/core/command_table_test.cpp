@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <stdlib.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -159,9 +160,12 @@ TEST(Dispatch, EachCommandRunsWhereItsWorkBelongs) {
         {"Read_File_Text", CommandThread::main},
         {"no_such_command", CommandThread::main},
     };
+    // Started here with no arguments, these two would leave a shell running and the media
+    // framework loaded in the test process; their own tests run them.
+    const std::set<std::string> started_elsewhere{"create_session", "prepare_media"};
     for (const auto& c : cases) {
         EXPECT_EQ(command_thread(c.command), c.thread) << c.command;
-        if (c.thread == CommandThread::main) continue;
+        if (c.thread == CommandThread::main || started_elsewhere.contains(c.command)) continue;
         const Reply reply = dispatch_command(services, c.command, Json::object());
         EXPECT_TRUE(reply.is_ok() || reply.error().find("not found") == std::string::npos) << c.command;
     }
