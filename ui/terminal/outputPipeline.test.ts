@@ -1,6 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
-  FRAME_WRITE_BUDGET_MS,
   OUTPUT_CAP,
   ensureOutputListener,
   forgetSessionOutput,
@@ -313,35 +312,43 @@ describe("holding output back until a shown window has room", () => {
   });
 });
 
-describe("more writes in a frame while the emulator keeps up", () => {
-  /** An emulator whose writes are parsed when the test says so; the clock is the test's too. */
+describe("more writes while the emulator keeps up", () => {
+  /** An emulator whose writes are parsed when the test says so. */
   function parsingTerm() {
     const writes: string[] = [];
     const parsed: (() => void)[] = [];
     return { writes, parsed, write: (data: string, done?: () => void) => void (writes.push(data), done && parsed.push(done)) };
   }
-  let clock = 0;
-  beforeEach(() => {
-    clock = 0;
-    setOutputPipelineHooks({ now: () => clock });
-  });
 
-  it.each([
-    { case: "parsed early in the frame: what came meanwhile is written at once", parsedAt: 3, writes: ["first", "second"] },
-    { case: "parsed just inside the budget", parsedAt: FRAME_WRITE_BUDGET_MS - 1, writes: ["first", "second"] },
-    { case: "parsed at the budget: the rest waits for the next frame", parsedAt: FRAME_WRITE_BUDGET_MS, writes: ["first"] },
-  ])("$case", ({ parsedAt, writes }) => {
+  it("writes what came while a write was parsed at once, however long the parse took", () => {
+    let clock = 1000;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => clock);
     const term = parsingTerm();
     registerTerminalOutput(ID, term);
-    clock = 1000;
     emit(ID, "first");
     frames.runFrame();
     emit(ID, "second");
-    clock += parsedAt;
+    emit(ID, " third");
+    clock += 100;
     term.parsed.shift()!();
-    expect(term.writes).toEqual(writes);
+    now.mockRestore();
+    expect(term.writes).toEqual(["first", "second third"]);
+    term.parsed.shift()!();
     frames.runFrame();
-    expect(term.writes).toEqual(["first", "second"]);
+    expect(term.writes).toEqual(["first", "second third"]);
+  });
+
+  it("writes nothing more when nothing came while the write was parsed", () => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    emit(ID, "first");
+    frames.runFrame();
+    term.parsed.shift()!();
+    expect(term.writes).toEqual(["first"]);
+    emit(ID, "later");
+    expect(term.writes).toEqual(["first"]);
+    frames.runFrame();
+    expect(term.writes).toEqual(["first", "later"]);
   });
 
   it.each([
@@ -393,7 +400,6 @@ describe("more writes in a frame while the emulator keeps up", () => {
       let room = wait === null;
       void wait?.then(() => (room = true));
       while (!room) {
-        clock += random() * 8;
         if (random() < 0.5 && term.parsed.length > 0) term.parsed.shift()!();
         else frames.runFrame();
         await Promise.resolve();
@@ -401,7 +407,6 @@ describe("more writes in a frame while the emulator keeps up", () => {
       emit(ID, data);
       if (random() < 0.3) frames.runFrame();
       if (random() < 0.5) term.parsed.shift()?.();
-      clock += random() * 8;
       check();
     }
     while (frames.pending > 0 || term.parsed.length > 0) {

@@ -1,7 +1,8 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
 // per-session output log and each window's emulator. A display frame writes what arrived
-// since the last one in one write, and keeps writing what arrives while the emulator keeps up
-// and the frame has time left, so a flood runs at the emulator's own speed.
+// since the last one in one write; from then on each parsed write hands the emulator what
+// arrived meanwhile, so a flood runs at the emulator's own speed. The emulator parses in short
+// time slices of its own and yields between them, so drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";
@@ -10,12 +11,6 @@ import { OutputLog, type RecentOutput } from "./outputLog";
 
 /** The most output kept per session while it waits to be written. */
 export const OUTPUT_CAP = 200000;
-
-/**
- * How long after a display frame began more writes may follow the frame's first: the emulator
- * parses in slices of about this length, and the rest of a 60 Hz frame is left to drawing.
- */
-export const FRAME_WRITE_BUDGET_MS = 12;
 
 /** What the pipeline needs of an emulator. */
 export interface OutputTarget {
@@ -43,24 +38,20 @@ type Listen = (
   handler: (event: { payload: TerminalDataPayload }) => void,
 ) => Promise<() => void>;
 
-/** Seams for tests: the event subscription, the display-frame scheduler and the clock. */
+/** Seams for tests: the event subscription and the display-frame scheduler. */
 export interface OutputPipelineHooks {
   listen: Listen;
   requestFrame: (callback: () => void) => number;
   cancelFrame: (handle: number) => void;
-  now: () => number;
 }
 
 const defaultHooks: OutputPipelineHooks = {
   listen: (event, handler) => bridgeListen<TerminalDataPayload>(event, handler),
   requestFrame: (callback) => window.requestAnimationFrame(() => callback()),
   cancelFrame: (handle) => window.cancelAnimationFrame(handle),
-  now: () => performance.now(),
 };
 
 let hooks: OutputPipelineHooks = defaultHooks;
-/** When the newest display frame began to write, by `hooks.now`. */
-let frameStart = -Infinity;
 const registry = new Map<string, RegistryEntry>();
 /** Output for sessions without an emulator yet (or any more). */
 const pendingOutput = new Map<string, CappedText>();
@@ -131,15 +122,14 @@ export function scheduleFlush(sessionId: string): void {
   if (!entry || entry.raf !== null || entry.paused) return;
   entry.raf = hooks.requestFrame(() => {
     entry.raf = null;
-    frameStart = hooks.now();
     writeBuffer(sessionId, entry);
   });
 }
 
 /**
  * Hands the session's buffer to its emulator. Once the emulator has parsed it, what arrived
- * meanwhile is written at once while the frame has time left; otherwise it waits for the
- * frame its arrival asked for.
+ * meanwhile is written at once: waiting for the next frame would leave the emulator idle for
+ * the rest of this one.
  */
 function writeBuffer(sessionId: string, entry: RegistryEntry): void {
   if (entry.buffer.length === 0 || entry.paused || registry.get(sessionId) !== entry) return;
@@ -148,7 +138,7 @@ function writeBuffer(sessionId: string, entry: RegistryEntry): void {
   entry.writing += 1;
   entry.term.write(text, () => {
     entry.writing -= 1;
-    if (hooks.now() - frameStart < FRAME_WRITE_BUDGET_MS) writeBuffer(sessionId, entry);
+    writeBuffer(sessionId, entry);
     notifyRoom();
   });
   notifyRoom();
@@ -304,5 +294,4 @@ export function resetOutputPipeline(): void {
   setDeliveryGate(null);
   listenerRequested = false;
   hooks = defaultHooks;
-  frameStart = -Infinity;
 }
