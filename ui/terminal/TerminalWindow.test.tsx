@@ -287,10 +287,13 @@ describe("TerminalWindow and its session", () => {
     expect(invoked("write_session")).toEqual([{ id: "other-session", data: "x" }]);
   });
 
-  it("once its shell has ended, is marked, sends no keys, and starts a new shell on Enter", async () => {
+  it.each([
+    ["once its shell has ended", { exitCode: 130 }],
+    ["when its shell could not start", { exitCode: 130, sessionId: "" }],
+  ])("%s, is marked, sends no keys, and starts a new shell on Enter", async (_, ended) => {
     const onRestart = vi.fn();
     const onCommand = vi.fn();
-    await mount(makeProps({ win: { ...WIN, exitCode: 130 }, onRestart, onCommand }));
+    await mount(makeProps({ win: { ...WIN, ...ended }, onRestart, onCommand }));
     const mark = container.querySelector(".terminal-heading .terminal-ended");
     expect(mark && [mark.textContent, mark.getAttribute("title")]).toEqual(["ended", "The shell exited with code 130"]);
     act(() => emulators[0].term.input("ls"));
@@ -303,6 +306,15 @@ describe("TerminalWindow and its session", () => {
 
   it("shows no ended mark while the shell runs", async () => {
     await mount(makeProps());
+    expect(container.querySelector(".terminal-ended")).toBeNull();
+  });
+
+  it("while its shell is still starting, takes no keys and asks for no new shell", async () => {
+    const onRestart = vi.fn();
+    await mount(makeProps({ win: { ...WIN, sessionId: "" }, onRestart }));
+    act(() => emulators[0].term.input("ls\r"));
+    expect(onRestart).not.toHaveBeenCalled();
+    expect(invoked("write_session")).toEqual([]);
     expect(container.querySelector(".terminal-ended")).toBeNull();
   });
 });

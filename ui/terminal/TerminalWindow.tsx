@@ -158,7 +158,15 @@ export default function TerminalWindow(props: TerminalWindowProps) {
   useEffect(() => {
     const term = termRef.current;
     const fit = fitRef.current;
-    if (!sessionId || !seen || !term || !fit) return;
+    if (!seen || !term || !fit) return;
+    if (!sessionId) {
+      // No shell yet, or its shell could not start: then Enter asks for a new one.
+      const typed = term.onData((data) => {
+        const { win: current, onRestart } = latest.current;
+        if (current.exitCode !== undefined && pressesEnter(data)) onRestart?.(current.id);
+      });
+      return () => typed.dispose();
+    }
     let unmounted = false;
     let observer: ResizeObserver | null = null;
     let inputSubscriptions: { dispose(): void }[] = [];

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deferred, fakeBridge, makeWorkspace, settle } from "./fakeBridge";
 import type { WindowRecord } from "./types";
+import type { Workspace } from "./workspace";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -175,9 +176,37 @@ describe("restoring a stored layout", () => {
     expect(opened).toEqual(expected);
   });
 
-  it("tells the restored window list once it is applied", async () => {
+  it("tells the restored window list once it is on the canvas, before the shells have answered", async () => {
     const { ws, restored } = await openWith(storedDoc([{ type: "terminal" }]));
-    expect(restored).toEqual([ws.getState().windows]);
+    expect(restored).toEqual([ws.getState().windows.map((w) => ({ ...w, sessionId: "" }))]);
+  });
+
+  it("puts the windows on the canvas while their shells start, each taking its shell as it answers", async () => {
+    const sessions = [deferred<{ id: string }>(), deferred<{ id: string }>()];
+    let asked = 0;
+    const bridge = fakeBridge({
+      load_canvas_state: () => storedDoc([{ type: "terminal", name: "a", terminalKind: "codex" }, { type: "terminal", name: "b" }]),
+      create_session: () => sessions[asked++].promise,
+    });
+    const ws = makeWorkspace(bridge);
+    ws.setProjectPath("/p");
+    await settle();
+    const shells = () => ws.getState().windows.map((w) => w.type === "terminal" && w.sessionId);
+    expect(shells()).toEqual(["", ""]);
+    sessions[1].resolve({ id: "shell-b" });
+    await settle();
+    expect(shells()).toEqual(["", "shell-b"]);
+    // Nothing is saved while shells are still starting.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(bridge.argsOf("save_canvas_state")).toEqual([]);
+    expect(bridge.argsOf("write_session")).toEqual([]);
+    sessions[0].resolve({ id: "shell-a" });
+    await settle();
+    expect(shells()).toEqual(["shell-a", "shell-b"]);
+    // The agent line goes to the window's own shell once it has one.
+    expect(bridge.argsOf("write_session")).toEqual([{ id: "shell-a", data: "codex\r" }]);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(bridge.argsOf("save_canvas_state")).toHaveLength(1);
   });
 
   it("an empty windows array restores an empty canvas and spawns no first terminal", async () => {
@@ -351,15 +380,37 @@ describe("restores that apply nothing", () => {
     expect(warn.mock.calls.map((c) => c[0])).toEqual(warns ? ["load state failed"] : []);
   });
 
-  it("a superseded restore applies nothing and closes the sessions it made", async () => {
+  it.each([
+    {
+      name: "a newer project's layout replaced the windows: their late shells are closed",
+      other: () => storedDoc([{ type: "file", path: "/b/x.md" }]),
+      change: (ws: Workspace) => ws.setProjectPath("/b"),
+      windows: [["x.md", "file"]],
+      closed: [{ id: "session-b" }, { id: "session-a" }],
+    },
+    {
+      name: "a newer project without a layout keeps the windows: they take their shells",
+      other: () => null,
+      change: (ws: Workspace) => ws.setProjectPath("/b"),
+      windows: [["t1", "session-a"], ["t2", "session-b"]],
+      closed: [],
+    },
+    {
+      name: "a window closed before its shell answered: that shell is closed",
+      other: () => null,
+      change: (ws: Workspace) => ws.closeWindow("uuid-2"),
+      windows: [["t1", "session-a"]],
+      closed: [{ id: "session-b" }],
+    },
+  ])("shells answering after the windows are on the canvas: $name", async ({ other, change, windows, closed }) => {
     const sessions = [deferred<{ id: string }>(), deferred<{ id: string }>()];
     let asked = 0;
-    const restored: unknown[] = [];
     const bridge = fakeBridge({
-      load_canvas_state: ({ projectPath }) => (projectPath === "/a" ? storedDoc([{ type: "terminal" }, { type: "terminal" }]) : null),
+      load_canvas_state: ({ projectPath }) =>
+        projectPath === "/a" ? storedDoc([{ type: "terminal", name: "t1" }, { type: "terminal", name: "t2" }]) : other(),
       create_session: () => sessions[asked++].promise,
     });
-    const ws = makeWorkspace(bridge, (w) => restored.push(w));
+    const ws = makeWorkspace(bridge);
     ws.setProjectPath("/a");
     await settle();
     // Both shells were asked for at once.
@@ -367,14 +418,13 @@ describe("restores that apply nothing", () => {
       { shell: null, cwd: "/a" },
       { shell: null, cwd: "/a" },
     ]);
-    ws.setProjectPath("/b");
+    change(ws);
     await settle();
     sessions[1].resolve({ id: "session-b" });
     sessions[0].resolve({ id: "session-a" });
     await settle();
-    expect(restored).toEqual([]);
-    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-b" }, { id: "session-a" }]);
-    expect(ws.getState().windows).toEqual([]);
+    expect(ws.getState().windows.map((w) => [w.name, w.type === "terminal" ? w.sessionId : w.type])).toEqual(windows);
+    expect(bridge.argsOf("close_session")).toEqual(closed);
     // No first terminal either, since "/a" had a layout.
     expect(asked).toBe(2);
   });
@@ -394,22 +444,30 @@ describe("restores that apply nothing", () => {
     expect(bridge.argsOf("create_session")).toEqual([]);
   });
 
-  it("a failing create_session abandons the restore and closes the sessions it made", async () => {
+  it("a shell that cannot start leaves its window ended and the layout whole; Enter there starts a new one", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const log: string[] = [];
     let made = 0;
     const bridge = fakeBridge({
-      load_canvas_state: () => storedDoc([{ type: "terminal" }, { type: "terminal" }, { type: "terminal" }]),
-      create_session: () => (++made === 3 ? Promise.reject("no more terminals") : { id: `session-${made}` }),
+      load_canvas_state: () => storedDoc([{ type: "terminal" }, { type: "terminal", terminalKind: "claude" }, { type: "terminal" }]),
+      create_session: () => (++made === 2 ? Promise.reject("no more terminals") : { id: `session-${made}` }),
     });
-    const ws = makeWorkspace(bridge);
+    const ws = makeWorkspace(bridge, undefined, (line) => log.push(line));
     ws.openFileWindow("/elsewhere/keep.txt");
     ws.setProjectPath("/p");
     await settle();
     expect(warn).toHaveBeenCalledWith("load state failed", "no more terminals");
-    expect(bridge.argsOf("close_session")).toEqual([{ id: "session-1" }, { id: "session-2" }]);
-    expect(ws.getState().windows.map((w) => w.name)).toEqual(["keep.txt"]);
-    // A layout was found, so no first terminal follows.
-    expect(bridge.argsOf("create_session")).toHaveLength(3);
+    expect(log).toEqual(["could not start the shell of a restored window: no more terminals"]);
+    const shells = () => ws.getState().windows.map((w) => w.type === "terminal" && [w.sessionId, w.exitCode]);
+    expect(shells()).toEqual([["session-1", undefined], ["", -1], ["session-3", undefined]]);
+    expect(bridge.argsOf("close_session")).toEqual([]);
+    // The saved layout keeps the window and its agent.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(JSON.parse(String(bridge.argsOf("save_canvas_state")[0].state)).windows[1]).toMatchObject({ terminalKind: "claude" });
+    await ws.restartShell(ws.getState().windows[1].id);
+    expect(shells()[1]).toEqual(["session-4", undefined]);
+    // There was no shell to close.
+    expect(bridge.argsOf("close_session")).toEqual([]);
   });
 
   it("a failing load keeps the windows", async () => {

@@ -35,6 +35,13 @@ const FIRST_TERMINAL_POINT: Point = { x: 160, y: 160 };
 const DEFAULT_POINT: Point = { x: 160, y: 160 };
 const SAVE_DELAY_MS = 500;
 
+/** A restored terminal window's shell while it starts, and the agent line to type into it. */
+interface RestoredShell {
+  windowId: string;
+  session: Promise<string>;
+  launchLine: string | undefined;
+}
+
 export interface WorkspaceDeps {
   invoke: Invoke;
   now: () => number;
@@ -249,7 +256,7 @@ export class Workspace {
         this.closeSession(sessionId);
         return;
       }
-      this.closeSession(current.sessionId);
+      if (current.sessionId) this.closeSession(current.sessionId);
       this.commit({ windows: patched(this.state.windows, id, { sessionId, exitCode: undefined }) });
     } catch (error) {
       this.deps.log(`could not start a new shell: ${String(error)}`);
@@ -286,8 +293,7 @@ export class Workspace {
 
   private async restoreProject(path: string, generation: number): Promise<void> {
     const superseded = () => generation !== this.projectGeneration;
-    // Sessions made here belong to no window until the layout is applied.
-    const createdSessions: string[] = [];
+    const shells: RestoredShell[] = [];
     let applied = false;
     this.restoresRunning++;
     try {
@@ -297,18 +303,22 @@ export class Workspace {
       if (!layout) return;
       this.firstTerminalDone = true;
 
-      // Every shell starts at once: a restore takes about as long as its slowest shell, not the
-      // sum of them. The windows keep the saved order whatever order their shells come up in.
+      // Every shell starts at once, and the windows go on the canvas while they start: each
+      // window takes its shell when it answers, so a restore costs about its slowest shell, not
+      // the shells and the drawing one after the other.
       let changesRestored = false;
-      const restored = await Promise.allSettled(
+      const built = await Promise.all(
         layout.entries.map(async (entry): Promise<WindowRecord | null> => {
           if (!isObject(entry)) return null;
           if (entry.type === "terminal") {
-            // Its id and place are given in entry order, before any shell answers.
             const place = { id: this.deps.uuid(), ...this.restoredGeometry(entry, TERMINAL_SIZE) };
-            const sessionId = await this.createSession();
-            createdSessions.push(sessionId);
-            return superseded() ? null : await this.restoredTerminal(entry, place, sessionId, path);
+            const shell: RestoredShell = { windowId: place.id, session: this.createSession(), launchLine: undefined };
+            // Taken by the attach step below, which also closes a shell no window takes.
+            shell.session.catch(() => {});
+            shells.push(shell);
+            const { record, launchLine } = await this.restoredTerminal(entry, place, path);
+            shell.launchLine = launchLine;
+            return record;
           }
           if (entry.type === "file" && typeof entry.path === "string" && entry.path !== "") {
             return this.restoredFile(entry, entry.path, optionalText(entry.pathBase64));
@@ -323,11 +333,10 @@ export class Workspace {
       if (superseded()) return;
       const windows: WindowRecord[] = [];
       let active: string | null = null;
-      for (const [index, outcome] of restored.entries()) {
-        if (outcome.status === "rejected") throw outcome.reason;
-        if (!outcome.value) continue;
-        windows.push(outcome.value);
-        if (index === layout.activeIndex) active = outcome.value.id;
+      for (const [index, record] of built.entries()) {
+        if (!record) continue;
+        windows.push(record);
+        if (index === layout.activeIndex) active = record.id;
       }
 
       this.closeSessionsOf(this.state.windows);
@@ -347,9 +356,38 @@ export class Workspace {
     } catch (error) {
       console.warn("load state failed", error);
     } finally {
+      // The restore ends, and saves resume, once every shell has answered.
+      await Promise.all(shells.map((shell) => this.attachRestoredShell(shell, applied)));
       this.restoresRunning--;
-      if (!applied) createdSessions.forEach((id) => this.closeSession(id));
       if (!superseded()) this.finishRestore();
+    }
+  }
+
+  /**
+   * Gives a restored window its shell once the shell answers, and types the window's agent line
+   * into it. A shell whose window never came or is gone (closed, or replaced by a newer
+   * project's layout) is closed. A shell that could not start leaves its window ended, so Enter
+   * in it asks for a new one.
+   */
+  private async attachRestoredShell(shell: RestoredShell, applied: boolean): Promise<void> {
+    let sessionId: string;
+    try {
+      sessionId = await shell.session;
+    } catch (error) {
+      if (!applied) return;
+      console.warn("load state failed", error);
+      this.deps.log(`could not start the shell of a restored window: ${String(error)}`);
+      this.updateWindow(shell.windowId, { exitCode: -1 });
+      return;
+    }
+    const win = this.state.windows.find((w) => w.id === shell.windowId);
+    if (!applied || win?.type !== "terminal") {
+      this.closeSession(sessionId);
+      return;
+    }
+    this.updateWindow(shell.windowId, { sessionId });
+    if (shell.launchLine !== undefined) {
+      this.deps.invoke("write_session", { id: sessionId, data: `${shell.launchLine}\r` }).catch(() => {});
     }
   }
 
@@ -365,25 +403,23 @@ export class Workspace {
   private async restoredTerminal(
     entry: Record<string, unknown>,
     place: Pick<TerminalRecord, "id" | "x" | "y" | "width" | "height" | "z">,
-    sessionId: string,
     projectPath: string,
-  ): Promise<TerminalRecord> {
+  ): Promise<{ record: TerminalRecord; launchLine: string | undefined }> {
     const terminalKind = optionalText(entry.terminalKind);
     const storedId = optionalText(entry.resumeSessionId);
     // An id that was refused or cannot be resumed is not kept: the next save drops it.
-    const resumeSessionId = isAgentKind(terminalKind)
-      ? await this.launchAgent(sessionId, terminalKind, storedId, projectPath)
-      : isSafeAgentId(storedId)
-        ? storedId
-        : undefined;
-    return {
+    const launch = isAgentKind(terminalKind) ? await this.agentLaunch(terminalKind, storedId, projectPath) : undefined;
+    const resumeSessionId = launch ? launch.resumed : isSafeAgentId(storedId) ? storedId : undefined;
+    const record: TerminalRecord = {
       ...place,
-      sessionId,
+      // The shell is still starting: the window takes it when it answers.
+      sessionId: "",
       name: nameOr(entry.name, "Terminal"),
       type: "terminal",
       terminalKind,
       resumeSessionId,
     };
+    return { record, launchLine: launch?.line };
   }
 
   private restoredFile(entry: Record<string, unknown>, path: string, pathBase64: string | undefined): FileRecord {
@@ -414,13 +450,17 @@ export class Workspace {
   }
 
   /**
-   * Types the agent's start or resume line into a fresh shell; the shell reads it when ready.
-   * Saved ids come from a file anyone could have edited, so one the shell could read as more
-   * than an id is refused (logged). A conversation the core no longer finds for this project
-   * (deleted, or of another folder) is not resumed either: the agent would only exit with an
-   * error, so it starts afresh (logged). Returns the id that was typed, if any.
+   * The agent's start or resume line for a restored shell, which reads it when ready. Saved ids
+   * come from a file anyone could have edited, so one the shell could read as more than an id
+   * is refused (logged). A conversation the core no longer finds for this project (deleted, or
+   * of another folder) is not resumed either: the agent would only exit with an error, so it
+   * starts afresh (logged). Gives the line and the id it resumes, if any.
    */
-  private async launchAgent(sessionId: string, kind: AgentKind, storedId: string | undefined, projectPath: string): Promise<string | undefined> {
+  private async agentLaunch(
+    kind: AgentKind,
+    storedId: string | undefined,
+    projectPath: string,
+  ): Promise<{ line: string; resumed: string | undefined }> {
     const launch = agentLaunchLine(kind, storedId)!;
     let resumed = launch.refusedId === undefined ? storedId : undefined;
     if (launch.refusedId !== undefined) {
@@ -436,9 +476,7 @@ export class Workspace {
         resumed = undefined;
       }
     }
-    const line = resumed === undefined ? kind : launch.line;
-    this.deps.invoke("write_session", { id: sessionId, data: `${line}\r` }).catch(() => {});
-    return resumed;
+    return { line: resumed === undefined ? kind : launch.line, resumed };
   }
 
   private async createSession(): Promise<string> {
