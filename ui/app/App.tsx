@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { invoke } from "../bridge";
 import ProjectPicker from "../sidebar/ProjectPicker";
 import { sessionItems } from "../sidebar/sessionItems";
@@ -103,6 +103,14 @@ export default function App() {
   const agents = useAgentStates(workspace, state, () => measureVisibleArea(canvasRef.current, sidebarOpen), showSession);
   const { noteClaudeRecord } = agents;
   useEffect(() => tracker.onClaudeRecord(noteClaudeRecord), [tracker, noteClaudeRecord]);
+  // A typed command line: read through a ref, so the handler the windows get never changes.
+  const commandTyped = useRef<(id: string, line: string) => void>(() => {});
+  commandTyped.current = (id, line) => {
+    tracker.handleTypedCommand(id, line);
+    agents.noteInput(id);
+    noteAttentionInput(id);
+  };
+  const onCommand = useCallback((id: string, line: string) => commandTyped.current(id, line), []);
   const showNextNeedsYou = () => {
     const { windows, activeId } = workspace.getState();
     const next = nextNeedingWindow(windows, agents.states, activeId);
@@ -179,11 +187,7 @@ export default function App() {
         canvasRef={canvasRef}
         state={state}
         workspace={workspace}
-        onCommand={(id, line) => {
-          tracker.handleTypedCommand(id, line);
-          agents.noteInput(id);
-          noteAttentionInput(id);
-        }}
+        onCommand={onCommand}
         attention={attention}
         agentStates={agents.states}
         onOpenFile={openFile}

@@ -9,13 +9,21 @@ import { startWindowDrag } from "./windowDrag";
 import type { Workspace } from "../workspace/workspace";
 
 // A stand-in window that only carries the class gestures look for.
-vi.mock("../terminal/TerminalWindow", () => ({
-  default: ({ win }: { win: { id: string } }) => (
-    <div className="terminal-window" data-id={win.id}>
-      <div className="terminal-header" />
-    </div>
-  ),
-}));
+/** The terminal windows rendered, by id, in order. */
+const terminalRenders = vi.hoisted(() => [] as string[]);
+vi.mock("../terminal/TerminalWindow", async () => {
+  const { memo } = await vi.importActual<typeof import("react")>("react");
+  return {
+    default: memo(({ win }: { win: { id: string } }) => {
+      terminalRenders.push(win.id);
+      return (
+        <div className="terminal-window" data-id={win.id}>
+          <div className="terminal-header" />
+        </div>
+      );
+    }),
+  };
+});
 vi.mock("./windowDrag", () => ({ startWindowDrag: vi.fn() }));
 // File windows are the real ones; their reads go to this stand-in bridge.
 const bridge = vi.hoisted(() => ({
@@ -31,9 +39,13 @@ let root: Root;
 let host: HTMLElement;
 let ws: Workspace;
 
+// The same handlers and tables on every draw, as the app passes them.
+const canvasRef = createRef<HTMLDivElement>();
+const noCommand = () => {};
+const noAttention = new Map();
+
 function draw() {
-  const ref = createRef<HTMLDivElement>();
-  act(() => root.render(<Canvas canvasRef={ref} state={ws.getState()} workspace={ws} onCommand={() => {}} attention={new Map()} />));
+  act(() => root.render(<Canvas canvasRef={canvasRef} state={ws.getState()} workspace={ws} onCommand={noCommand} attention={noAttention} />));
 }
 
 beforeEach(async () => {
@@ -67,6 +79,17 @@ function wheel(target: EventTarget, init: WheelEventInit): WheelEvent {
   });
   return event;
 }
+
+describe("re-rendering", () => {
+  it("a change to one window re-renders that window, not the others", async () => {
+    await ws.spawnTerminal(300, 0);
+    const [first, second] = ws.getState().windows;
+    terminalRenders.length = 0;
+    ws.moveWindow(first.id, 20, 20);
+    ws.resizeWindow(second.id, 600, 400);
+    expect(terminalRenders).toEqual([first.id, second.id]);
+  });
+});
 
 describe("canvas gestures", () => {
   it("pans with the primary button, following the pointer over the whole page until release", () => {

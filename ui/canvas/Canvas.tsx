@@ -1,4 +1,4 @@
-import { useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
+import { useCallback, useEffect, useRef, type CSSProperties, type MouseEvent, type PointerEvent, type RefObject } from "react";
 import ChangesWindow from "../changes/ChangesWindow";
 import FileWindow from "../files/FileWindow";
 import type { AgentState } from "../agents/agentState";
@@ -102,7 +102,8 @@ export default function Canvas({ canvasRef, state, workspace, onCommand, attenti
     void workspace.spawnTerminal(at.x, at.y);
   };
 
-  const restartShell = (id: string) => void workspace.restartShell(id);
+  // Stable, like every other handler a window gets, so that windows re-render only when they change.
+  const restartShell = useCallback((id: string) => void workspace.restartShell(id), [workspace]);
 
   const { view, windows, activeId } = state;
   const frameProps = {

@@ -1,5 +1,5 @@
 // One file from the project as a read-only window on the canvas.
-import { useEffect, useRef } from "react";
+import { memo, useEffect, useRef } from "react";
 import type { FileRecord } from "../workspace/types";
 import WindowFrame, { type CanvasWindowProps } from "../canvas/WindowFrame";
 import { FILE_MIN_SIZE } from "../canvas/windowGeometry";
@@ -13,7 +13,7 @@ import { registerRevealTarget } from "../search/revealTargets";
 
 export type FileWindowProps = CanvasWindowProps<FileRecord>;
 
-export default function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
+function FileWindow({ win, scale, active, onMove, onResize, onFocus, onClose }: FileWindowProps) {
   const content = useFileContent(win.path, win.fileKind, win.fileMime, win.pathBase64);
   const kind = content.kind ?? win.fileKind;
   const highlighted = shouldHighlight(content.status, kind, content.text);
@@ -50,3 +50,6 @@ export default function FileWindow({ win, scale, active, onMove, onResize, onFoc
     </WindowFrame>
   );
 }
+
+// A change to another window does not re-render this one.
+export default memo(FileWindow);

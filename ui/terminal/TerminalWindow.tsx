@@ -1,6 +1,7 @@
 // One pseudo-terminal session as a window on the canvas. The workspace owns the record;
 // this component hosts the emulator, wires it to the session, and reports gestures.
 import {
+  memo,
   useEffect,
   useLayoutEffect,
   useRef,
@@ -71,7 +72,7 @@ function putOn(selection: SelectionName, text: string): void {
   writeSelection(selection, text).catch((error) => console.error("copy failed", error));
 }
 
-export default function TerminalWindow(props: TerminalWindowProps) {
+function TerminalWindow(props: TerminalWindowProps) {
   const { win, active } = props;
   const sessionId = win.sessionId;
   const bodyRef = useRef<HTMLDivElement>(null);
@@ -322,3 +323,6 @@ export default function TerminalWindow(props: TerminalWindowProps) {
     </WindowFrame>
   );
 }
+
+// A change to one window (a move, a new shell) re-renders that window, not every one on the canvas.
+export default memo(TerminalWindow);
