@@ -1,6 +1,6 @@
 // Restoring a saved layout of 10 and of 50 terminal windows: time from choosing the project in the
-// picker until every window is on the canvas and until every terminal in view shows its shell's
-// prompt. The same grid is restored at 100 % zoom (a few windows in view) and at 50 % (most).
+// picker until every window is on the canvas, until every shell runs, and until every terminal in
+// view shows its shell's prompt. The same grid is restored at 100 % zoom (a few windows in view) and at 50 % (most).
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -26,8 +26,15 @@ async function restore(count, scale) {
   try {
     await app.driver.manage().setTimeouts({ script: 120000 });
     const item = await waitFor(async () => (await app.driver.findElements(By.css(".project-item")))[0], 10000, "the saved project");
+    // The shells are counted from here, as the app's bash children; the click comes a WebDriver
+    // round trip later, so this time is slightly long.
+    const asked = Date.now();
+    let shells = null;
+    const countShells = setInterval(() => {
+      if (shells === null && app.childrenNamed("bash").length >= count) shells = (Date.now() - asked) / 1000;
+    }, 10);
     // Clicked and timed inside the page, so that no WebDriver round trip is counted.
-    return await app.driver.executeAsyncScript(
+    const timing = await app.driver.executeAsyncScript(
       `const [item, count, source, done] = arguments;
        const prompt = new RegExp(source, "m");
        const start = performance.now();
@@ -51,6 +58,9 @@ async function restore(count, scale) {
       count,
       PROMPT.source,
     );
+    await waitFor(async () => shells !== null, 60000, "every shell");
+    clearInterval(countShells);
+    return { ...timing, shells };
   } finally {
     await app.close();
     rmSync(project, { recursive: true, force: true });
@@ -63,8 +73,12 @@ for (const scale of [1, 0.5]) {
   for (const [count, timing] of [[10, few], [50, many]]) {
     console.log(
       `restore of ${count} terminal windows at ${scale * 100} %: all windows on the canvas after ${timing.windows.toFixed(2)} s, ` +
-        `the prompts of the ${timing.inView} in view shown after ${timing.prompts.toFixed(2)} s`,
+        `every shell running after ${timing.shells.toFixed(2)} s, the prompts of the ${timing.inView} in view shown after ${timing.prompts.toFixed(2)} s`,
     );
   }
-  console.log(`50 against 10 at ${scale * 100} %: ${(many.prompts / few.prompts).toFixed(2)}× to every prompt in view (goal <= 1.5×)`);
+  const done = (timing) => Math.max(timing.windows, timing.shells, timing.prompts);
+  console.log(
+    `50 against 10 at ${scale * 100} %: ${(done(many) / done(few)).toFixed(2)}× until every window is on the canvas, every shell runs ` +
+      `and every prompt in view shows (goal <= 1.5×); ${(many.prompts / few.prompts).toFixed(2)}× to the prompts in view alone`,
+  );
 }
