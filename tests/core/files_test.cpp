@@ -210,7 +210,9 @@ TEST_F(FilesTest, LinksToFoldersAreMarkedAndShareTheFoldersIdentity) {
         EXPECT_EQ((*entry)["is_dir"], false);
         EXPECT_EQ(entry->contains("link_dir"), c.link_dir);
         EXPECT_EQ(entry->contains("dir_id"), c.link_dir);
-        if (c.link_dir) EXPECT_EQ((*entry)["dir_id"], (*folder)["dir_id"]);
+        if (c.link_dir) {
+            EXPECT_EQ((*entry)["dir_id"], (*folder)["dir_id"]);
+        }
     }
     const Json inside = list_ok(dir() + "/folder-link");
     const Json* up = entry_named(inside, "up");
