@@ -287,6 +287,22 @@ describe("FileWindow loading", () => {
       expect(host.querySelector(".file-window")).not.toBeNull();
     });
 
+    it("says the video stopped when its file is deleted while it plays, whoever notices first", async () => {
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t4") : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      bridge.invoke.mockImplementation(async (cmd) => {
+        if (cmd === "open_media_url") throw "No such file or directory (os error 2)";
+        return null;
+      });
+      await act(async () => bridge.tell("file:changed", { path: "/p/clip.mp4" }));
+      await flush();
+      expect(host.querySelector("video")).toBeNull();
+      expect(host.querySelector(".file-status.error")!.textContent).toBe(
+        "The video stopped: its file was deleted, changed or cannot be played.",
+      );
+    });
+
     it("shows why the file cannot be served", async () => {
       bridge.invoke.mockRejectedValue("Path is a directory");
       await render(props({ win: CLIP }));
