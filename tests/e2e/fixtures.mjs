@@ -103,9 +103,10 @@ function shiftChunkOffsets(video, start, end, delta) {
 }
 
 /**
- * `video` (ftyp, moov, mdat) made `size` bytes long the way many cameras write a long clip:
- * the media data first, far into the file behind a free box, and its index (moov) at the very
- * end, so that a player must read the end before it can show anything.
+ * `video` (ftyp, moov, mdat) made `size` bytes long the way cameras write a long recording: one
+ * media data box (mdat) filling the file, the samples from its start, and the index (moov) after
+ * it at the very end, so that a player must read the end before it can show anything. The short
+ * clip's samples fill only the first bytes of that box; the rest is unused space inside it.
  */
 export function moovAtEndMp4(video, size) {
   const boxes = topBoxes(video);
@@ -114,10 +115,9 @@ export function moovAtEndMp4(video, size) {
     return Buffer.from(video.subarray(box.start, box.start + box.size));
   };
   const [ftyp, moov, mdat] = [pick("ftyp"), pick("moov"), pick("mdat")];
-  const pad = size - ftyp.length - moov.length - mdat.length;
-  const free = Buffer.alloc(8);
-  free.writeUInt32BE(pad, 0);
-  free.write("free", 4, "latin1");
-  shiftChunkOffsets(moov, 0, moov.length, ftyp.length + pad - boxes.find((b) => b.type === "mdat").start);
-  return Buffer.concat([ftyp, free, Buffer.alloc(pad - 8), mdat, moov]);
+  const mdatSize = size - ftyp.length - moov.length;
+  const header = Buffer.from(mdat.subarray(0, 8));
+  header.writeUInt32BE(mdatSize, 0);
+  shiftChunkOffsets(moov, 0, moov.length, ftyp.length - boxes.find((b) => b.type === "mdat").start);
+  return Buffer.concat([ftyp, header, mdat.subarray(8), Buffer.alloc(mdatSize - mdat.length), moov]);
 }

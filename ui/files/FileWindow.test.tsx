@@ -233,6 +233,8 @@ describe("FileWindow loading", () => {
       await flush();
       const video = host.querySelector("video.file-media")!;
       expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/t1", false]);
+      // Read as the demuxer asks, not copied whole to a temporary file first.
+      expect(video.getAttribute("preload")).toBe("metadata");
       act(() => void video.dispatchEvent(new Event("loadeddata")));
       expect(video.hasAttribute("controls")).toBe(true);
       expect(reads()).toEqual([]);
@@ -283,6 +285,22 @@ describe("FileWindow loading", () => {
         "The video stopped: its file was deleted, changed or cannot be played.",
       );
       expect(host.querySelector(".file-window")).not.toBeNull();
+    });
+
+    it("says the video stopped when its file is deleted while it plays, whoever notices first", async () => {
+      bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t4") : null));
+      await render(props({ win: CLIP }));
+      await flush();
+      bridge.invoke.mockImplementation(async (cmd) => {
+        if (cmd === "open_media_url") throw "No such file or directory (os error 2)";
+        return null;
+      });
+      await act(async () => bridge.tell("file:changed", { path: "/p/clip.mp4" }));
+      await flush();
+      expect(host.querySelector("video")).toBeNull();
+      expect(host.querySelector(".file-status.error")!.textContent).toBe(
+        "The video stopped: its file was deleted, changed or cannot be played.",
+      );
     });
 
     it("shows why the file cannot be served", async () => {

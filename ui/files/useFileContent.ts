@@ -3,6 +3,7 @@ import { invoke, listen } from "../bridge";
 import type { FileKind } from "../workspace/types";
 import { createFileWatch } from "./fileWatch";
 import { LOADING, loadFile, releaseFile, type FileContent } from "./loadFile";
+import { afterReload } from "./videoReload";
 
 const fileWatch = createFileWatch(invoke, listen);
 
@@ -36,7 +37,7 @@ export function useFileContent(
     void loadFile(invoke, path, kind, mime, pathBase64).then((content) => {
       if (!current) return releaseFile(invoke, content);
       held = content;
-      setLoaded({ inputs, content });
+      setLoaded((shown) => ({ inputs, content: afterReload(kind, shown?.inputs === inputs ? shown.content : null, content) }));
     });
     return () => {
       current = false;
