@@ -197,6 +197,17 @@ describe("search matching, the quicker ways find the same as line by line", () =
       }
   });
 
+  it("an expression being typed is plain text until its first character that means more than itself", () => {
+    const lines = ["warnings 10", "warnings 12 and warnings 11", "no warnings", "Warnings 1"];
+    const typed = "warnings 1[0-2]$";
+    for (let length = 1; length <= typed.length; length++) {
+      const query = compileQuery({ query: typed.slice(0, length), caseSensitive: false, regex: true });
+      if (!query?.pattern) continue;
+      expect(query.literal).toBe(length <= "warnings 1".length);
+      expect(matchJoined(joinLines(lines, 0), "", query)).toEqual(lineByLine(lines, query));
+    }
+  });
+
   it("an expression over more lines than one step, with a match per line and an unfinished last line", () => {
     const lines = Array.from({ length: 3 * LINES_PER_STEP + 7 }, (_, i) => `item ${i} done`);
     const query = compileQuery({ query: "\\d+ done$", caseSensitive: false, regex: true }) as LinePattern;

@@ -73,11 +73,14 @@ function joinedExpression(source: string, flags: string): RegExp | undefined {
 export function compileQuery({ query, caseSensitive, regex }: QueryOptions): CompiledQuery | null {
   if (query === "") return null;
   const text = query.normalize("NFC");
-  const source = regex ? text : escapeRegExp(text);
+  const escaped = escapeRegExp(text);
+  const source = regex ? text : escaped;
   const flags = caseSensitive ? "gu" : "giu";
   try {
     const pattern = new RegExp(source, flags);
-    return regex
+    // An expression without any of the characters that mean more than themselves is plain text,
+    // as every expression being typed is until its first such character.
+    return regex && escaped !== text
       ? { pattern, literal: false, joined: joinedExpression(source, flags) }
       : { pattern, literal: true, quick: quickLiteral(text, source, caseSensitive) };
   } catch (error) {

@@ -37,12 +37,12 @@ describe("search index, asked the same query again", () => {
   });
 
   it.each([
-    ["another text", query("one")],
-    ["the same text as an expression", query("hit", true)],
-    ["the same text, case-sensitive", compileQuery({ query: "hit", caseSensitive: true, regex: false }) as LinePattern],
-  ])("matches everything again for a different query: %s", (_, other) => {
+    ["another text", query("hit"), query("one")],
+    ["the same text as an expression", query("h.t"), query("h.t", true)],
+    ["the same text, case-sensitive", query("hit"), compileQuery({ query: "hit", caseSensitive: true, regex: false }) as LinePattern],
+  ])("matches everything again for a different query: %s", (_, first, other) => {
     const { search } = fixture();
-    search(query("hit"));
+    search(first);
     expect(search(other).matched).toBe(3);
   });
 
