@@ -25,7 +25,7 @@ export function joinLines(lines: readonly string[], first: number): JoinedLines 
 }
 
 /** Where line `index` ends in `joined.text`: its line break, or the text's end. */
-export const lineEnd = (joined: JoinedLines, index: number): number =>
+const lineEnd = (joined: JoinedLines, index: number): number =>
   index + 1 < joined.starts.length ? joined.starts[index + 1] - 1 : joined.text.length;
 
 export const lineText = (joined: JoinedLines, index: number): string => joined.text.slice(joined.starts[index], lineEnd(joined, index));

@@ -179,16 +179,14 @@ describe("search matching, the quicker ways find the same as line by line", () =
     ["$"],
     ["."],
     ["ſ|k\\b"],
-    // Could span a line break in the lines joined: found line by line instead.
     ["[^a]+"],
     ["\\s\\S"],
     ["e\\n?"],
-    // Could look past a line's end.
     ["a(?=a)"],
     ["(?<=a)a"],
     ["\\w(?!\\s)"],
   ])("expression %s", (source) => {
-    // Lines with other line ends are matched one by one; the others are matched joined.
+    // With and without line ends other than "\n" inside lines.
     const withoutOtherEnds = TRICKY_LINES.filter((line) => !/[\r\u2028]/.test(line));
     for (const lines of [TRICKY_LINES, withoutOtherEnds])
       for (const caseSensitive of [false, true]) {

@@ -1,6 +1,6 @@
 // The matching behind the search across windows: a query made into one pattern, and the
 // matches of that pattern in a window's lines, newest first, each with a little context.
-import { joinLines, lineEnd, lineText, type JoinedLines } from "./joinedLines";
+import { joinLines, lineText, type JoinedLines } from "./joinedLines";
 
 export interface QueryOptions {
   query: string;
@@ -14,8 +14,6 @@ export interface LinePattern {
   literal: boolean;
   /** Plain text only: a quicker pattern that finds the same, where there is one (see quickLiteral). */
   quick?: QuickLiteral;
-  /** An expression only: the same for lines joined by "\n", where it can be told from its text that it finds the same. */
-  joined?: RegExp;
 }
 
 /**
@@ -57,15 +55,6 @@ function quickLiteral(text: string, source: string, caseSensitive: boolean): Qui
 }
 
 /**
- * An expression with line anchors finds in lines joined by "\n" what it finds in each line, as
- * long as no match spans a line break (matchJoined checks) and nothing looks past a match's
- * ends: a lookaround at a line's end would see the break rather than nothing.
- */
-function joinedExpression(source: string, flags: string): RegExp | undefined {
-  return /\(\?<?[=!]/.test(source) ? undefined : new RegExp(source, `${flags}m`);
-}
-
-/**
  * The pattern for a query: its text literally, or as a regular expression; case-insensitive
  * unless asked. Unicode-aware, and composed (NFC) as the searched text is. An empty query
  * compiles to nothing; a bad expression gives the engine's message.
@@ -80,9 +69,7 @@ export function compileQuery({ query, caseSensitive, regex }: QueryOptions): Com
     const pattern = new RegExp(source, flags);
     // An expression without any of the characters that mean more than themselves is plain text,
     // as every expression being typed is until its first such character.
-    return regex && escaped !== text
-      ? { pattern, literal: false, joined: joinedExpression(source, flags) }
-      : { pattern, literal: true, quick: quickLiteral(text, source, caseSensitive) };
+    return regex && escaped !== text ? { pattern, literal: false } : { pattern, literal: true, quick: quickLiteral(text, source, caseSensitive) };
   } catch (error) {
     return { error: error instanceof Error ? error.message : String(error) };
   }
@@ -212,47 +199,23 @@ function spansByLine(joined: JoinedLines, from: number, to: number, pattern: Reg
   }
 }
 
-/** Whether every span (offsets from line `from`'s start) ends on the line it starts on. */
-function withinLines(joined: JoinedLines, from: number, spans: number[]): boolean {
-  const offset = joined.starts[from];
-  let index = from;
-  for (let s = 0; s < spans.length; s += 2) {
-    const start = spans[s] + offset;
-    while (index + 1 < joined.starts.length && joined.starts[index + 1] <= start) index++;
-    if (spans[s + 1] + offset > lineEnd(joined, index)) return false;
-  }
-  return true;
-}
-
-/** Line ends besides "\n" that line anchors stop at: a line holding one must be matched alone. */
-const OTHER_LINE_END = /[\r\u2028\u2029]/;
-
 /**
- * An expression's matches, LINES_PER_STEP lines at a time, calling `moving` between them: a
- * runaway expression stays stuck in one step, a slow one moves on. Each step's lines are matched
- * joined where that finds the same, else line by line.
+ * An expression's matches, one line at a time, calling `moving` every LINES_PER_STEP lines: a
+ * runaway expression stays stuck on one line, a slow one moves on. Line by line, the engine's
+ * own limit on a line's backtracking costs only that line's matches.
  */
-function expressionSpans(joined: JoinedLines, query: LinePattern, limit: number, moving: () => void): Spans {
+function expressionSpans(joined: JoinedLines, pattern: RegExp, limit: number, moving: () => void): Spans {
   const spans: number[] = [];
   const count = joined.starts.length;
   for (let from = 0; from < count; from += LINES_PER_STEP) {
     if (from > 0) moving();
-    const to = Math.min(count, from + LINES_PER_STEP);
-    if (query.joined) {
-      const text = joined.text.slice(joined.starts[from], lineEnd(joined, to - 1));
-      const found = OTHER_LINE_END.test(text) ? null : spansIn(text, query.joined);
-      if (found && withinLines(joined, from, found)) {
-        for (const at of found) spans.push(joined.starts[from] + at);
-        continue;
-      }
-    }
-    spansByLine(joined, from, to, query.pattern, spans);
+    spansByLine(joined, from, Math.min(count, from + LINES_PER_STEP), pattern, spans);
   }
   return newest(spans, limit);
 }
 
 function joinedSpans(joined: JoinedLines, query: LinePattern, limit: number, moving: () => void): Spans {
-  if (!query.literal) return expressionSpans(joined, query, limit, moving);
+  if (!query.literal) return expressionSpans(joined, query.pattern, limit, moving);
   const { quick } = query;
   if (quick && !quick.unlessIn?.test(joined.text)) return quickSpans(joined.text, quick, limit);
   return newest(spansIn(joined.text, query.pattern), limit);
