@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { compileQuery, matchJoinedLines, matchLines, type LinePattern, type QueryOptions } from "./matchLines";
+import { joinLines } from "./joinedLines";
+import { compileQuery, matchJoined, matchJoinedLines, matchLines, type LinePattern, type QueryOptions } from "./matchLines";
 import { SearchIndex } from "./searchIndex";
 import { LOG_LINE_CAP } from "../terminal/outputLog";
+import { LINES_PER_STEP } from "./matchLines";
 
 const plain = (query: string): QueryOptions => ({ query, caseSensitive: false, regex: false });
 const query = (options: QueryOptions) => compileQuery(options) as LinePattern;
@@ -112,5 +114,105 @@ describe("search matching", () => {
     index.appendOutput("s", "secret\n");
     index.forgetOutput("s");
     expect(index.search([{ kind: "output", key: "s" }], query(plain("secret")))[0].total).toBe(0);
+  });
+});
+
+/** Lines where the quicker ways of matching could go wrong: case folding, anchors, line ends. */
+const TRICKY_LINES = [
+  "Straße STRASSE ſtraße strasse",
+  "KELVIN 5\u212a k Kilo",
+  "İstanbul istanbul ı",
+  "ΣΊΣΥΦΟΣ σίσυφος ς",
+  "🚀 rocket 🚀🚀",
+  "cafe\u0301 café",
+  "line\u2028sep end",
+  "cr\rinside end",
+  "",
+  "aaa aaaa a",
+  "aa b",
+  "tab\there end",
+];
+
+/** The answer line by line with the query's own pattern: what the quicker ways must give too. */
+const lineByLine = (lines: string[], query: LinePattern) => matchLines(lines, 0, query.pattern);
+
+describe("search matching, the quicker ways find the same as line by line", () => {
+  it.each([
+    // [query, case-sensitive, whether the quicker pattern applies]
+    ["s", false, true],
+    ["K", false, true],
+    ["str", false, true],
+    ["kelvin", false, true],
+    ["aa", false, true],
+    ["ss", false, true],
+    ["istanbul", false, true],
+    ["σ", false, false],
+    ["é", false, false],
+    ["🚀", false, false],
+    ["K", true, true],
+    ["aa", true, true],
+    ["ß", true, true],
+    ["🚀 r", true, false],
+  ])("plain text %j, case-sensitive %s", (text, caseSensitive, quick) => {
+    const query = compileQuery({ query: text, caseSensitive, regex: false }) as LinePattern;
+    expect(query.quick !== undefined).toBe(quick);
+    expect(matchJoined(joinLines(TRICKY_LINES, 0), "", query)).toEqual(lineByLine(TRICKY_LINES, query));
+  });
+
+  it("only ſ and the Kelvin sign fold to an ASCII letter in Unicode mode and not in the other", () => {
+    const differ: string[] = [];
+    for (let code = 0x80; code <= 0xffff; code++) {
+      if (code >= 0xd800 && code <= 0xdfff) continue;
+      const char = String.fromCharCode(code);
+      if (/[a-z]/iu.test(char) !== /[a-z]/i.test(char)) differ.push(char);
+    }
+    expect(differ).toEqual(["\u017f", "\u212a"]);
+  });
+
+  it.each([
+    ["^\\w+"],
+    ["\\w+$"],
+    ["end$"],
+    ["^$"],
+    ["\\b\\w"],
+    ["a*"],
+    ["$"],
+    ["."],
+    ["ſ|k\\b"],
+    ["[^a]+"],
+    ["\\s\\S"],
+    ["e\\n?"],
+    ["a(?=a)"],
+    ["(?<=a)a"],
+    ["\\w(?!\\s)"],
+  ])("expression %s", (source) => {
+    // With and without line ends other than "\n" inside lines.
+    const withoutOtherEnds = TRICKY_LINES.filter((line) => !/[\r\u2028]/.test(line));
+    for (const lines of [TRICKY_LINES, withoutOtherEnds])
+      for (const caseSensitive of [false, true]) {
+        const query = compileQuery({ query: source, caseSensitive, regex: true }) as LinePattern;
+        expect(matchJoined(joinLines(lines, 0), "", query)).toEqual(lineByLine(lines, query));
+      }
+  });
+
+  it("an expression being typed is plain text until its first character that means more than itself", () => {
+    const lines = ["warnings 10", "warnings 12 and warnings 11", "no warnings", "Warnings 1"];
+    const typed = "warnings 1[0-2]$";
+    for (let length = 1; length <= typed.length; length++) {
+      const query = compileQuery({ query: typed.slice(0, length), caseSensitive: false, regex: true });
+      if (!query?.pattern) continue;
+      expect(query.literal).toBe(length <= "warnings 1".length);
+      expect(matchJoined(joinLines(lines, 0), "", query)).toEqual(lineByLine(lines, query));
+    }
+  });
+
+  it("an expression over more lines than one step, with a match per line and an unfinished last line", () => {
+    const lines = Array.from({ length: 3 * LINES_PER_STEP + 7 }, (_, i) => `item ${i} done`);
+    const query = compileQuery({ query: "\\d+ done$", caseSensitive: false, regex: true }) as LinePattern;
+    let moved = 0;
+    const result = matchJoined(joinLines(lines, 40), "item 999 done", query, () => moved++);
+    expect(result).toEqual(matchLines([...lines, "item 999 done"], 40, query.pattern));
+    expect(result.total).toBe(lines.length + 1);
+    expect(moved).toBe(3);
   });
 });

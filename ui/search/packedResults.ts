@@ -19,7 +19,8 @@ const MATCH_FIELDS = 5;
 export function packResults(results: readonly WindowMatches[]): PackedResults {
   const matchCount = results.reduce((sum, r) => sum + r.matches.length, 0);
   const numbers = new Int32Array(results.length * WINDOW_FIELDS + matchCount * MATCH_FIELDS);
-  const parts: string[] = [];
+  // Appending builds the text in one piece as it goes: quicker here than joining an array of parts.
+  let text = "";
   let at = 0;
   for (const { matches, total } of results) {
     numbers[at++] = total;
@@ -31,10 +32,10 @@ export function packResults(results: readonly WindowMatches[]): PackedResults {
       numbers[at + 3] = m.match.length;
       numbers[at + 4] = m.after.length;
       at += MATCH_FIELDS;
-      parts.push(m.before, m.match, m.after);
+      text += m.before + m.match + m.after;
     }
   }
-  return { text: parts.join(""), numbers };
+  return { text, numbers };
 }
 
 /** The answer again as one WindowMatches per window; throws on numbers that do not fit the text. */

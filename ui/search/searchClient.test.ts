@@ -158,9 +158,12 @@ describe("search client", () => {
     expect(workers[0].terminated).toBe(false);
   });
 
-  it("never stops plain text, however long it runs: only an expression can run away", async () => {
+  it.each([
+    ["plain text", options],
+    ["an expression of characters that mean only themselves", { query: "exit 1", caseSensitive: false, regex: true }],
+  ])("never stops %s, however long it runs: only an expression can run away", async (_name, asked) => {
     const { client, workers, runTimers, timers } = setup();
-    const answer = client.search(sources, options);
+    const answer = client.search(sources, asked);
     const [search] = workers[0].searches();
     workers[0].reply({ type: "started", request: search.request });
     workers[0].reply({ type: "progress", request: search.request });

@@ -2,7 +2,7 @@
 // time (the newest waiting one next), and stops an expression that runs past its budget by
 // ending the worker. A new worker is fed again from the page's own logs and the open files'
 // text, a part per page task.
-import type { QueryOptions, WindowMatches } from "./matchLines";
+import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
@@ -95,7 +95,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let batchChars = 0;
   let feedTimer: unknown = null;
   let nextRequest = 1;
-  let running: (Waiting & { request: number; budget: unknown }) | null = null;
+  /** `expression`: it is matched as an expression, which alone can run away. */
+  let running: (Waiting & { request: number; budget: unknown; expression: boolean }) | null = null;
   let queued: Waiting | null = null;
   /** Messages not yet posted, in order; the rest go in later tasks. */
   let outbox: ToSearchWorker[] = [];
@@ -139,7 +140,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const onMessage = (message: FromSearchWorker) => {
     if (!running || message.request !== running.request) return;
     if (message.type === "started" || message.type === "progress") {
-      if (!running.options.regex) return;
+      if (!running.expression) return;
       if (running.budget !== null) clearTimer(running.budget);
       running.budget = setTimer(() => {
         stopWorker();
@@ -199,7 +200,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     queued = null;
     sendBatch();
     const request = nextRequest++;
-    running = { ...next, request, budget: null };
+    const compiled = compileQuery(next.options);
+    running = { ...next, request, budget: null, expression: compiled?.pattern !== undefined && !compiled.literal };
     const target = live();
     if (target) post({ type: "search", request, sources: next.sources, options: next.options });
     else finish({ stopped: UNAVAILABLE_MESSAGE });

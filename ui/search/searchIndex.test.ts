@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { compileQuery, LINES_PER_STEP, type LinePattern } from "./matchLines";
+import { OutputLog } from "../terminal/outputLog";
+import { toSearchText } from "../terminal/plainText";
+import { compileQuery, LINES_PER_STEP, matchLines, type LinePattern } from "./matchLines";
 import { SearchIndex, type SearchSource } from "./searchIndex";
 
 const query = (text: string, regex = false) => compileQuery({ query: text, caseSensitive: false, regex }) as LinePattern;
@@ -35,12 +37,12 @@ describe("search index, asked the same query again", () => {
   });
 
   it.each([
-    ["another text", query("one")],
-    ["the same text as an expression", query("hit", true)],
-    ["the same text, case-sensitive", compileQuery({ query: "hit", caseSensitive: true, regex: false }) as LinePattern],
-  ])("matches everything again for a different query: %s", (_, other) => {
+    ["another text", query("hit"), query("one")],
+    ["the same text as an expression", query("h.t"), query("h.t", true)],
+    ["the same text, case-sensitive", query("hit"), compileQuery({ query: "hit", caseSensitive: true, regex: false }) as LinePattern],
+  ])("matches everything again for a different query: %s", (_, first, other) => {
     const { search } = fixture();
-    search(query("hit"));
+    search(first);
     expect(search(other).matched).toBe(3);
   });
 
@@ -69,5 +71,29 @@ describe("search index, telling that the matching moves on", () => {
     const [found] = index.search([{ kind: "output", key: "s1" }], pattern, () => moved++);
     expect(found.total).toBe(4 * LINES_PER_STEP + 10);
     expect(moved).toBe(calls);
+  });
+});
+
+describe("search index, output arriving between searches", () => {
+  const numbered = (from: number, count: number) => Array.from({ length: count }, (_, i) => `line ${from + i} hit\n`).join("");
+  const output: SearchSource[] = [{ kind: "output", key: "s" }];
+
+  // Each case: chunks of output, with a search after each. Every answer must be the one found
+  // line by line in what a log fed the same way holds at that point.
+  it.each([
+    ["a few lines at a time, an unfinished line between", ["a hit\nb", " hit\n$ ", "hit\n"]],
+    ["past the cap of kept lines", [numbered(0, 1500), numbered(1500, 1500), "$ hit"]],
+    ["a flood the log skips over", [numbered(0, 10), numbered(10, 2500), "x".repeat(1 << 20) + "\n", numbered(2510, 5)]],
+    ["no output at all between two searches", [numbered(0, 3), "", numbered(3, 2)]],
+  ])("%s", (_name, chunks) => {
+    const index = new SearchIndex();
+    const log = new OutputLog(toSearchText);
+    for (const chunk of chunks) {
+      index.appendOutput("s", chunk);
+      log.append("s", chunk);
+      const { lines, tail, first } = log.all("s")!;
+      for (const pattern of [query("hit"), query("line \\d+ hit$", true)])
+        expect(index.search(output, pattern)).toEqual([matchLines(tail === "" ? lines : [...lines, tail], first, pattern.pattern)]);
+    }
   });
 });

@@ -1,11 +1,12 @@
 // The worker's copy of what can be searched: each session's output, as lines kept like the
 // page's own output log (the same line and length caps), and the text of each open file
-// viewer. It answers a search over the sources asked for, in the order asked. While the query
+// viewer, each held as its lines joined. It answers a search over the sources asked for, in the order asked. While the query
 // stays the same (new output asks again every few hundred milliseconds), only the sources whose
 // text changed since are matched again.
 import { LOG_LINE_LENGTH_CAP, OutputLog } from "../terminal/outputLog";
 import { toSearchText } from "../terminal/plainText";
-import { matchQuery, type LinePattern, type WindowMatches } from "./matchLines";
+import { appendLines, joinLines, NO_LINES, type JoinedLines } from "./joinedLines";
+import { matchJoined, type LinePattern, type WindowMatches } from "./matchLines";
 
 export type SourceKind = "output" | "file";
 
@@ -18,8 +19,10 @@ export interface SearchSource {
 const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
 
 export class SearchIndex {
+  /** Output not yet joined: lines since the last search, and each session's unfinished line. */
   private readonly output = new OutputLog(toSearchText);
-  private readonly files = new Map<string, readonly string[]>();
+  private readonly joined = new Map<string, JoinedLines>();
+  private readonly files = new Map<string, JoinedLines>();
   /** A number per source that changes whenever its text does. */
   private readonly versions = new Map<string, number>();
   private clock = 0;
@@ -43,15 +46,14 @@ export class SearchIndex {
 
   forgetOutput(sessionId: string): void {
     this.output.remove(sessionId);
+    this.joined.delete(sessionId);
     this.forgotten("output", sessionId);
   }
 
   /** A file's text as lines; very long lines are cut as output lines are. */
   setFile(windowId: string, text: string): void {
-    this.files.set(
-      windowId,
-      text.split(/\r?\n/).map((line) => (line.length > LOG_LINE_LENGTH_CAP ? line.slice(0, LOG_LINE_LENGTH_CAP) : line)),
-    );
+    const lines = text.split(/\r?\n/).map((line) => (line.length > LOG_LINE_LENGTH_CAP ? line.slice(0, LOG_LINE_LENGTH_CAP) : line));
+    this.files.set(windowId, joinLines(lines, 0));
     this.changed("file", windowId);
   }
 
@@ -61,11 +63,21 @@ export class SearchIndex {
   }
 
   /**
-   * Turns output that arrived since the last search into lines. Done before the matching, so
-   * that only the matching counts against a search's time budget.
+   * Joins output that arrived since the last search to the lines held. Done before the
+   * matching, so that only the matching counts against a search's time budget.
    */
   prepare(sources: readonly SearchSource[]): void {
-    for (const source of sources) if (source.kind === "output") this.output.all(source.key);
+    for (const source of sources) if (source.kind === "output") this.joinOutput(source.key);
+  }
+
+  /** The session's lines joined, with the newest taken over from the log; its unfinished line. */
+  private joinOutput(sessionId: string): { joined: JoinedLines; tail: string } | null {
+    const taken = this.output.take(sessionId);
+    if (!taken) return null;
+    const earlier = this.joined.get(sessionId) ?? NO_LINES;
+    const joined = taken.lines.length > 0 ? appendLines(earlier, taken.lines, taken.first) : earlier;
+    this.joined.set(sessionId, joined);
+    return { joined, tail: taken.tail };
   }
 
   /**
@@ -91,11 +103,10 @@ export class SearchIndex {
   }
 
   private searchOne(source: SearchSource, query: LinePattern, moving: () => void): WindowMatches {
-    if (source.kind === "file") return matchQuery(this.files.get(source.key) ?? [], 0, query, moving);
-    const held = this.output.all(source.key);
+    if (source.kind === "file") return matchJoined(this.files.get(source.key) ?? NO_LINES, "", query, moving);
+    const held = this.joinOutput(source.key);
     if (!held) return { matches: [], total: 0 };
     // The unfinished last line (a prompt, a progress line) is on the screen too.
-    const lines = held.tail === "" ? held.lines : [...held.lines, held.tail];
-    return matchQuery(lines, held.first, query, moving);
+    return matchJoined(held.joined, held.tail, query, moving);
   }
 }

@@ -186,3 +186,25 @@ describe("what a log holds, given again", () => {
     expect(new OutputLog().held("none")).toEqual([]);
   });
 });
+
+describe("OutputLog.take", () => {
+  it("hands over the lines held; the log keeps its unfinished line and goes on counting from the same place", () => {
+    const log = logOf("a\nb\n$ ");
+    expect(log.take("s")).toEqual({ lines: ["a", "b"], tail: "$ ", first: 0 });
+    expect(log.all("s")).toEqual({ lines: [], tail: "$ ", first: 2 });
+    log.append("s", "ls\nc\n");
+    expect(log.take("s")).toEqual({ lines: ["$ ls", "c"], tail: "", first: 2 });
+    expect(log.position("s")).toBe(4);
+  });
+
+  it("hands over only the newest lines up to the cap, numbered as all() numbers them", () => {
+    const log = logOf(Array.from({ length: LOG_LINE_CAP + 3 }, (_, i) => `n${i}\n`).join(""));
+    const taken = log.take("s")!;
+    expect([taken.lines.length, taken.lines[0], taken.first]).toEqual([LOG_LINE_CAP, "n3", 3]);
+    expect(log.position("s")).toBe(LOG_LINE_CAP + 3);
+  });
+
+  it("has nothing for a session without output", () => {
+    expect(new OutputLog().take("s")).toBeNull();
+  });
+});

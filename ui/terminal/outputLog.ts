@@ -156,6 +156,20 @@ export class OutputLog {
   }
 
   /**
+   * What all() gives, handed over: the log then keeps only the unfinished tail and the position,
+   * so that a holder of the lines elsewhere does not keep them twice.
+   */
+  take(sessionId: string): LogLines | null {
+    const held = this.all(sessionId);
+    const record = this.records.get(sessionId);
+    if (record) {
+      record.dropped += record.lines.length;
+      record.lines = [];
+    }
+    return held;
+  }
+
+  /**
    * What the log holds for the session as text to convert again, converting nothing now: its
    * lines and tail, then the chunks not yet turned into lines.
    */
