@@ -2,6 +2,7 @@
 // time (the newest waiting one next), and stops an expression that runs past its budget by
 // ending the worker. A new worker is fed again from the page's own logs and the open files'
 // text, a part per page task.
+import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
@@ -187,7 +188,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     if (feedTimer !== null) clearTimer(feedTimer);
     feedTimer = null;
     if (batch.length === 0) return;
-    const chunks = batch;
+    const chunks = trimFloods(batch);
     batch = [];
     batchChars = 0;
     // A new worker is fed from the page's logs, which already hold these chunks.
