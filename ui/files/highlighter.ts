@@ -1,3 +1,4 @@
+import { recentResults } from "./recentResults";
 import { workerCalls } from "./workerCalls";
 
 export interface HighlightRequest {
@@ -11,11 +12,25 @@ const call = workerCalls<HighlightRequest, string[]>(
   () => new Worker(new URL("./highlight.worker.ts", import.meta.url), { type: "module" }),
 );
 
+// A text shown again (a diff selected again, both sides of it) is coloured at once, not after
+// another round of the worker.
+const recent = recentResults<string[]>(8);
+const recentKey = (text: string, language: string | null, perLine: boolean) => `${language}\0${perLine}\0${text}`;
+
+/** The markup `highlightInWorker` gave lately for the same request, if it is still kept. */
+export function highlightedBefore(text: string, language: string | null, perLine = false): string[] | undefined {
+  return recent.get(recentKey(text, language, perLine));
+}
+
 /**
  * The highlighter's markup for `text`, with `language` or by automatic detection when null,
  * in well-formed pieces cut at line ends (each one line when `perLine`). The work runs in a
  * worker.
  */
-export function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
-  return call({ text, language, perLine });
+export async function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
+  const known = highlightedBefore(text, language, perLine);
+  if (known) return known;
+  const pieces = await call({ text, language, perLine });
+  recent.set(recentKey(text, language, perLine), pieces);
+  return pieces;
 }
