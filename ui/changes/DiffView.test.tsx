@@ -8,7 +8,6 @@ import type { DiffAnswer } from "./useDiff";
 
 // The highlighter answers at once, line by line, marking every token of a side's text as one string span.
 vi.mock("../files/highlighter", () => ({
-  highlightedBefore: () => undefined,
   highlightInWorker: async (text: string, _language: string | null, perLine: boolean) => {
     const lines = text.split("\n").map((line) => `<span class="hljs-string">${line.replace(/</g, "&lt;")}</span>`);
     return perLine ? lines : [lines.join("\n")];

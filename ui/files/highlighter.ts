@@ -12,15 +12,10 @@ const call = workerCalls<HighlightRequest, string[]>(
   () => new Worker(new URL("./highlight.worker.ts", import.meta.url), { type: "module" }),
 );
 
-// A text shown again (a diff selected again, both sides of it) is coloured at once, not after
-// another round of the worker.
+// A text shown again (a diff selected again, both sides of it) takes its colour from here rather
+// than from another run of the worker, which costs the page's machine far more than the memory.
 const recent = recentResults<string[]>(8);
 const recentKey = (text: string, language: string | null, perLine: boolean) => `${language}\0${perLine}\0${text}`;
-
-/** The markup `highlightInWorker` gave lately for the same request, if it is still kept. */
-export function highlightedBefore(text: string, language: string | null, perLine = false): string[] | undefined {
-  return recent.get(recentKey(text, language, perLine));
-}
 
 /**
  * The highlighter's markup for `text`, with `language` or by automatic detection when null,
@@ -28,7 +23,7 @@ export function highlightedBefore(text: string, language: string | null, perLine
  * worker.
  */
 export async function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
-  const known = highlightedBefore(text, language, perLine);
+  const known = recent.get(recentKey(text, language, perLine));
   if (known) return known;
   const pieces = await call({ text, language, perLine });
   recent.set(recentKey(text, language, perLine), pieces);
