@@ -16,15 +16,25 @@ const source = (changedEvery) =>
   Array.from({ length: 5000 }, (_, i) => `export const value${i} = ${changedEvery && i % changedEvery === 0 ? `"changed ${i}"` : i}; // line ${i}`).join("\n") + "\n";
 
 // The page's longest gap between timer and frame ticks since the probe started (WebKit has no
-// long-task observer).
+// long-task observer), in all and in each phase the bench names, so that a stall can be told to
+// come from the printing terminal alone or from what a phase adds to it.
 const START_PROBE = `
   window.__longest = 0;
+  window.__phase = "the terminal printing alone";
+  window.__longestIn = {};
   let last = performance.now();
-  const note = () => { const now = performance.now(); window.__longest = Math.max(window.__longest, now - last); last = now; };
+  const note = () => {
+    const now = performance.now();
+    window.__longest = Math.max(window.__longest, now - last);
+    window.__longestIn[window.__phase] = Math.max(window.__longestIn[window.__phase] ?? 0, now - last);
+    last = now;
+  };
   const tick = () => { note(); window.__probe = setTimeout(tick, 0); };
   const frame = () => { note(); window.__frame = requestAnimationFrame(frame); };
   tick(); frame();`;
-const STOP_PROBE = `clearTimeout(window.__probe); cancelAnimationFrame(window.__frame); return window.__longest;`;
+const STOP_PROBE = `clearTimeout(window.__probe); cancelAnimationFrame(window.__frame); return [window.__longest, window.__longestIn];`;
+const phase = (driver, name) => driver.executeScript(`window.__phase = arguments[0];`, name);
+const ALONE_MS = 3000;
 
 /** Resolves with the page's clock (ms since the epoch) when the row `name` has (or lacks) a mark. */
 function markSeen(driver, name, marked) {
@@ -93,6 +103,8 @@ try {
   await typeInto(driver, terminal, "for i in $(seq 1 100000); do echo \"streaming line $i\"; sleep 0.005; done", Key.ENTER);
   await markSeen(driver, "saved.ts", false);
   await driver.executeScript(START_PROBE);
+  await new Promise((resolve) => setTimeout(resolve, ALONE_MS));
+  await phase(driver, "tree marks");
 
   const marked = [];
   const cleared = [];
@@ -106,16 +118,19 @@ try {
   }
   console.log(`one saved file's tree mark shown after ${ms(median(marked))}, cleared after ${ms(median(cleared))} (goal <= 500 ms; runs: ${marked.map(ms).join(", ")} / ${cleared.map(ms).join(", ")})`);
 
+  await phase(driver, "the Changes window opening");
   await (await driver.findElement({ xpath: "//header//button[normalize-space()='Changes']" })).click();
   await waitFor(() => driver.executeScript(`return document.querySelectorAll(".changes-row").length >= 2`), 10000, "the changed files");
   const shown = [];
+  await phase(driver, "diffs selected");
   for (let run = 0; run < RUNS; run++) {
     await diffShown(driver, "small.ts", 1);
     shown.push(await diffShown(driver, "long.ts", 200));
   }
   console.log(`diff of a 5000-line file with 200 changed lines shown ${ms(median(shown))} after selection (goal <= 100 ms; runs: ${shown.map(ms).join(", ")})`);
-  const longest = await driver.executeScript(STOP_PROBE);
+  const [longest, longestIn] = await driver.executeScript(STOP_PROBE);
   console.log(`longest page stall through all of it, with a terminal printing: ${ms(longest)} (goal <= 50 ms)`);
+  console.log(`  longest in each phase: ${Object.entries(longestIn).map(([name, value]) => `${name} ${ms(value)}`).join(", ")}`);
 } finally {
   await app.close();
   rmSync(dir, { recursive: true, force: true });

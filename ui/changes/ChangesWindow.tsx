@@ -15,6 +15,8 @@ export type ChangesWindowProps = CanvasWindowProps<ChangesRecord> & {
   onOpenFile: (path: string) => void;
 };
 
+const NO_FILES: ChangedFile[] = [];
+
 function countsText(file: ChangedFile) {
   if (file.binary) return "binary";
   if (file.added === null || file.removed === null) return "";
@@ -24,9 +26,9 @@ function countsText(file: ChangedFile) {
 export default function ChangesWindow({ projectPath, onOpenFile, ...frame }: ChangesWindowProps) {
   const changes = useGitChanges(invoke, projectPath);
   const [selectedPath, setSelectedPath] = useState<string | null>(null);
-  const files = changes?.state === "ok" ? changes.files : [];
+  const files = changes?.state === "ok" ? changes.files : NO_FILES;
   const selected = files.find((file) => file.path === selectedPath) ?? null;
-  const diff = useDiff(projectPath, selected);
+  const diff = useDiff(projectPath, files, selected);
   const base = projectPath.endsWith("/") ? projectPath : `${projectPath}/`;
 
   return (

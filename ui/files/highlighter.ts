@@ -1,3 +1,4 @@
+import { recentResults } from "./recentResults";
 import { workerCalls } from "./workerCalls";
 
 export interface HighlightRequest {
@@ -11,11 +12,20 @@ const call = workerCalls<HighlightRequest, string[]>(
   () => new Worker(new URL("./highlight.worker.ts", import.meta.url), { type: "module" }),
 );
 
+// A text shown again (a diff selected again, both sides of it) takes its colour from here rather
+// than from another run of the worker, which costs the page's machine far more than the memory.
+const recent = recentResults<string[]>(8);
+const recentKey = (text: string, language: string | null, perLine: boolean) => `${language}\0${perLine}\0${text}`;
+
 /**
  * The highlighter's markup for `text`, with `language` or by automatic detection when null,
  * in well-formed pieces cut at line ends (each one line when `perLine`). The work runs in a
  * worker.
  */
-export function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
-  return call({ text, language, perLine });
+export async function highlightInWorker(text: string, language: string | null, perLine = false): Promise<string[]> {
+  const known = recent.get(recentKey(text, language, perLine));
+  if (known) return known;
+  const pieces = await call({ text, language, perLine });
+  recent.set(recentKey(text, language, perLine), pieces);
+  return pieces;
 }
