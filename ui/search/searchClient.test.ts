@@ -75,6 +75,19 @@ describe("search client", () => {
     expect(workers[0].posted[1]).toEqual({ type: "output", chunks: [["s1", "a"], ["s2", "b"]] });
   });
 
+  it("holds a flooding terminal's output to its newest log's worth while it waits, and sends that", () => {
+    const { client, workers, runTimers } = setup();
+    client.feedOutput("s1", "start");
+    const flood = Array.from({ length: 400 }, (_, i) => ["s1", `${i}`.padEnd(99, ".") + `${"x".repeat(40)}\n`.repeat(100)] as [string, string]);
+    for (const [id, text] of flood) client.feedOutput(id, text);
+    client.feedOutput("s2", "quiet");
+    // Nothing went before the batch's time: trimming kept it under the size that is sent at once.
+    expect(workers[0].posted).toEqual([]);
+    runTimers(1000);
+    const [sent] = workers[0].posted as Extract<ToSearchWorker, { type: "output" }>[];
+    expect(sent.chunks).toEqual([...flood.slice(-21), ["s2", "quiet"]]);
+  });
+
   it("sends waiting output before a search, so the search sees it", () => {
     const { client, workers } = setup();
     client.feedOutput("s1", "start");

@@ -16,9 +16,12 @@ import type { SearchSource } from "./searchIndex";
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
 export const SEARCH_BUDGET_MS = 100;
-/** Output is sent to the worker this often, in one message, rather than per chunk. */
-const FEED_DELAY_MS = 50;
-/** A batch this large is sent at once, so that a flood waits in the worker, not here. */
+/**
+ * Output is sent to the worker this often, in one message, rather than per chunk. A terminal
+ * that floods sends a log's worth of lines each time, so this also bounds that copying.
+ */
+const FEED_DELAY_MS = 200;
+/** A batch this large is trimmed of flooded output, and sent at once if it stays this large. */
 const FEED_BATCH_CHARS = 1 << 20;
 /**
  * At most about this many characters are posted to the worker per page task: copying every
@@ -214,6 +217,10 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       if (!worker) return void live();
       batch.push([sessionId, chunk]);
       batchChars += chunk.length;
+      if (batchChars >= FEED_BATCH_CHARS) {
+        batch = trimFloods(batch);
+        batchChars = batch.reduce((sum, [, text]) => sum + text.length, 0);
+      }
       if (batchChars >= FEED_BATCH_CHARS) sendBatch();
       else feedTimer ??= setTimer(sendBatch, FEED_DELAY_MS);
     },
