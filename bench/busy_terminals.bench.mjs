@@ -44,12 +44,13 @@ async function measure(env) {
     const start = rssMb(web);
 
     const plus = await driver.findElement(By.xpath("//button[normalize-space()='+ Terminal']"));
+    // Each new terminal shows its prompt before the next one opens: a window that is no longer
+    // the active one holds what arrives until it is active again.
     for (let n = 1; n <= TERMINALS; n++) {
       await plus.click();
-      await windowCount(driver, n);
+      await waitForScreen(driver, (await windowCount(driver, n))[n - 1], PROMPT, "a prompt", 30000);
     }
     const wins = await windowCount(driver, TERMINALS);
-    for (const win of wins) await waitForScreen(driver, win, PROMPT, "a prompt", 30000);
     await sleep(SETTLE_MS);
     const idle = rssMb(web);
 

@@ -95,14 +95,15 @@ try {
   const { driver } = app;
   await driver.manage().setTimeouts({ script: 120000 });
   await openProject(driver, dir);
-  await terminalCount(driver, 1);
+  // Each new terminal shows its prompt before the next one opens: a window that is no longer
+  // the active one holds what arrives until it is active again.
+  await waitForScreen(driver, (await terminalCount(driver, 1))[0], PROMPT, "prompt 0", 30000);
   for (let n = 1; n < TERMINALS; n++) {
     await driver.actions().keyDown(Key.CONTROL).keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).keyUp(Key.CONTROL).perform();
-    await terminalCount(driver, n + 1);
+    await waitForScreen(driver, (await terminalCount(driver, n + 1))[n], PROMPT, `prompt ${n}`, 30000);
   }
   const wins = await terminalCount(driver, TERMINALS);
   for (const [n, win] of wins.entries()) {
-    await waitForScreen(driver, win, PROMPT, `prompt ${n}`, 30000);
     // The first one also prints the lines a runaway expression is tried on.
     await typeInto(driver, win, n === 0 ? `cat ${files[n]}; sh ${path.join(dir, "runaway.sh")}` : `cat ${files[n]}`, Key.ENTER);
   }
