@@ -20,10 +20,6 @@ interface FileBodyProps {
  * A video from the media server; a read that fails (the file deleted or cut short) shows why.
  * Its controls come with its first frame: the web view builds them by script on the page's
  * thread, a few hundred milliseconds that would otherwise delay the start of loading.
- * preload="metadata" keeps the web view's player reading only what its demuxer asks for, in
- * ranges, pausing once a little is buffered; with "auto" it copies the whole file into a
- * temporary file as fast as the server sends it, hundreds of megabytes of disk writes and CPU
- * that compete with the first frame. The first frame still comes: the paused player prerolls it.
  */
 function Video({ url }: { url: string }) {
   const [failedUrl, setFailedUrl] = useState<string | null>(null);
@@ -33,7 +29,6 @@ function Video({ url }: { url: string }) {
     <video
       className="file-media"
       src={url}
-      preload="metadata"
       controls={shownUrl === url}
       onLoadedData={() => setShownUrl(url)}
       onError={() => setFailedUrl(url)}

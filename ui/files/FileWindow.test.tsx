@@ -233,8 +233,6 @@ describe("FileWindow loading", () => {
       await flush();
       const video = host.querySelector("video.file-media")!;
       expect([video.getAttribute("src"), video.hasAttribute("controls")]).toEqual(["http://127.0.0.1:4100/t1", false]);
-      // Read as the demuxer asks, not copied whole to a temporary file first.
-      expect(video.getAttribute("preload")).toBe("metadata");
       act(() => void video.dispatchEvent(new Event("loadeddata")));
       expect(video.hasAttribute("controls")).toBe(true);
       expect(reads()).toEqual([]);
