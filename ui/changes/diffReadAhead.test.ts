@@ -1,15 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { ChangedFile } from "../git/gitStatus";
+import { changedFile as file } from "./changedFileFixture";
 import { fileVersion, filesToReadAhead, READ_AHEAD_MOST_LINES } from "./diffReadAhead";
 
-const file = (path: string, extra: Partial<ChangedFile> = {}): ChangedFile => ({
-  path,
-  mark: "modified",
-  added: 1,
-  removed: 1,
-  binary: false,
-  ...extra,
-});
 
 const paths = (files: ChangedFile[]) => files.map((f) => f.path);
 

@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChangedFile } from "../git/gitStatus";
+import { changedFile as file } from "./changedFileFixture";
 import { type DiffAnswer, useDiff } from "./useDiff";
 
 // Each git_diff call waits until the test answers it.
@@ -33,14 +34,6 @@ function Probe({ files, selected }: { files: ChangedFile[]; selected: ChangedFil
 }
 const show = (files: ChangedFile[], selected: ChangedFile | null) => act(() => root.render(<Probe files={files} selected={selected} />));
 
-const file = (path: string, extra: Partial<ChangedFile> = {}): ChangedFile => ({
-  path,
-  mark: "modified",
-  added: 1,
-  removed: 1,
-  binary: false,
-  ...extra,
-});
 const reply = (diff: string) => ({ diff, binary: false, oldSize: null, newSize: 10 });
 /** Answers the oldest waiting call for `path`. */
 async function answer(path: string, value: unknown) {
