@@ -386,9 +386,12 @@ export class Workspace {
       return;
     }
     this.updateWindow(shell.windowId, { sessionId });
-    if (shell.launchLine !== undefined) {
-      this.deps.invoke("write_session", { id: sessionId, data: `${shell.launchLine}\r` }).catch(() => {});
-    }
+    if (shell.launchLine !== undefined) this.launchAgent(sessionId, shell.launchLine);
+  }
+
+  /** Types an agent's start or resume line into a fresh shell; the shell reads it when ready. */
+  private launchAgent(sessionId: string, line: string): void {
+    this.deps.invoke("write_session", { id: sessionId, data: `${line}\r` }).catch(() => {});
   }
 
   /** The first project opened without a stored layout gets one terminal; the restore's result is saved. */
@@ -408,7 +411,7 @@ export class Workspace {
     const terminalKind = optionalText(entry.terminalKind);
     const storedId = optionalText(entry.resumeSessionId);
     // An id that was refused or cannot be resumed is not kept: the next save drops it.
-    const launch = isAgentKind(terminalKind) ? await this.agentLaunch(terminalKind, storedId, projectPath) : undefined;
+    const launch = isAgentKind(terminalKind) ? await this.chooseAgentLaunch(terminalKind, storedId, projectPath) : undefined;
     const resumeSessionId = launch ? launch.resumed : isSafeAgentId(storedId) ? storedId : undefined;
     const record: TerminalRecord = {
       ...place,
@@ -456,7 +459,7 @@ export class Workspace {
    * of another folder) is not resumed either: the agent would only exit with an error, so it
    * starts afresh (logged). Gives the line and the id it resumes, if any.
    */
-  private async agentLaunch(
+  private async chooseAgentLaunch(
     kind: AgentKind,
     storedId: string | undefined,
     projectPath: string,
