@@ -40,12 +40,14 @@ test("after a restore the saved active window is marked, in view and takes the k
     try {
       await openProject(app.driver, project);
       const plus = await app.driver.findElement(By.xpath("//button[normalize-space()='+ Terminal']"));
-      await terminalCount(app.driver, 1);
+      // Each new terminal shows its prompt before the next one opens: a window that is no longer
+      // the active one holds what arrives until it is active again.
+      await waitForScreen(app.driver, (await terminalCount(app.driver, 1))[0], PROMPT, "the first prompt");
       await plus.click();
-      await terminalCount(app.driver, 2);
+      await waitForScreen(app.driver, (await terminalCount(app.driver, 2))[1], PROMPT, "the second prompt");
       await plus.click();
       const wins = await terminalCount(app.driver, 3);
-      for (const win of wins) await waitForScreen(app.driver, win, PROMPT, "a prompt");
+      await waitForScreen(app.driver, wins[2], PROMPT, "the third prompt");
       await (await app.driver.findElements(By.css(".session-row")))[1].click();
       await waitFor(async () => (await canvasScene(app.driver)).windows[1].active, 5000, "the second window active");
       await panAway(app.driver);
