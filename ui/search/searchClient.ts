@@ -219,7 +219,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       batchChars += chunk.length;
       if (batchChars >= FEED_BATCH_CHARS) {
         batch = trimFloods(batch);
-        batchChars = batch.reduce((sum, [, text]) => sum + text.length, 0);
+        batchChars = charsIn({ type: "output", chunks: batch });
       }
       if (batchChars >= FEED_BATCH_CHARS) sendBatch();
       else feedTimer ??= setTimer(sendBatch, FEED_DELAY_MS);
