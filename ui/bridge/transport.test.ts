@@ -113,7 +113,7 @@ describe("replies", () => {
 describe("pulling events", () => {
   afterEach(() => delete (window as { orvaneBridge?: unknown }).orvaneBridge);
 
-  it("asks for the next batch only once the last one is taken in, and stops when the shell refuses", async () => {
+  it("asks for the next batch while one waits to be taken in, holds no more than two, and stops when the shell refuses", async () => {
     const { seen, stop } = record();
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     let open!: () => void;
@@ -124,8 +124,11 @@ describe("pulling events", () => {
       orvaneShell: async () => (batches.length ? batches.shift() : Promise.reject("the page is gone")),
     });
     const pulling = transport.pullEvents();
-    await vi.waitFor(() => expect(seen).toEqual([1]));
-    expect(posted).toHaveLength(1);
+    await vi.waitFor(() => expect(posted).toHaveLength(2));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    // The second batch is here, but waits behind the first; nothing more is asked for.
+    expect(seen).toEqual([1]);
+    expect(posted).toHaveLength(2);
     open();
     await pulling;
     expect(seen).toEqual([1, 2, 3]);

@@ -28,9 +28,8 @@ export type DeliveryGate = (name: string, payload: unknown) => Promise<void> | n
 let deliveryGate: DeliveryGate | null = null;
 
 /**
- * Sets what decides when the page takes each event. The core keeps one batch in flight and
- * sends the next only when this one is taken, so waiting here slows a flood of output down at
- * its source.
+ * Sets what decides when the page takes each event. The page asks for a batch only once the
+ * one before the current one is taken, so waiting here slows a flood of output down at its source.
  */
 export function setDeliveryGate(gate: DeliveryGate | null): void {
   deliveryGate = gate;
@@ -110,20 +109,28 @@ export function postShellMessage(message: Record<string, unknown>): Promise<unkn
 }
 
 /**
- * Pulls event batches from the window shell for the life of the page, taking each one in
- * before asking for the next, so a flood of output is paced by the page. Stops when the shell
- * refuses (a page outside the app).
+ * Pulls event batches from the window shell for the life of the page. While a batch waits to
+ * be taken in (its terminals are busy), the next one is already asked for, so that it is here
+ * the moment this one is done: the page holds at most two batches, and a flood of output is
+ * still paced by the page. Stops when the shell refuses (a page outside the app).
  */
 export async function pullEvents(): Promise<void> {
+  // Async, so that a missing shell is a refusal like any other.
+  const pull = async () => bridge().shell({ op: "events" });
+  let next = pull();
   for (;;) {
     let batch: unknown;
     try {
-      batch = await bridge().shell({ op: "events" });
+      batch = await next;
     } catch (error) {
       console.error("event channel closed", error);
       return;
     }
-    if (typeof batch === "string") await deliver(batch);
+    const taking = typeof batch === "string" ? deliver(batch) : undefined;
+    next = pull();
+    // Awaited only once this batch is taken in; a refusal meanwhile is not "unhandled".
+    next.catch(() => {});
+    if (taking) await taking;
   }
 }
 

@@ -49,4 +49,21 @@ describe("BellScanner", () => {
   ])("8-bit controls: %s", (_, chunks, expected) => {
     expect(rings(chunks)).toEqual(expected);
   });
+
+  it.each([
+    ["colour sequences only", ["\x1b[31mred\x1b[0m\n", "\x1b[1mbold\x1b[0m"], []],
+    ["a notification in one chunk", ["a\x1b[0m\x1b]9;done\x07b"], ["9;done"]],
+    ["a notification split in its payload", ["\x1b]9;hel", "lo\x07"], ["9;hello"]],
+    ["a notification split after ESC", ["text\x1b", "]9;x\x07"], ["9;x"]],
+    ["a notification split after ESC and an intermediate byte", ["\x1b(", "]9;x\x07"], ["9;x"]],
+    ["a notification whose payload spans a chunk without ESC", ["\x1b]777;notify;", "title", ";body\x1b\\"], ["777;notify;title;body"]],
+    ["an 8-bit OSC split", ["\x9d9;a", "b\x9c"], ["9;ab"]],
+    ["a notification after plain chunks", ["plain\n", "\x1b[0m", "\x1b]9;late\x07"], ["9;late"]],
+    ["ESC ] ending a device control string", ["\x1bPq\x1b]", "x\x07"], ["x"]],
+  ])("collects OSC payloads and rings as the bell scan does: %s", (_, chunks, payloads) => {
+    const seen: string[] = [];
+    const collecting = new BellScanner((payload) => seen.push(payload));
+    expect(chunks.map((chunk) => collecting.scan(chunk))).toEqual(rings(chunks));
+    expect(seen).toEqual(payloads);
+  });
 });

@@ -49,7 +49,7 @@ export class BellScanner {
 
   /** Feeds one chunk; true when it rings the bell at least once. */
   scan(chunk: string): boolean {
-    if (this.onOsc) {
+    if (this.onOsc && this.mayHoldOsc(chunk)) {
       this.oscFrom = 0;
       const rang = this.run(chunk, 0);
       if (this.state === "osc") this.keepOsc(chunk, chunk.length);
@@ -67,6 +67,14 @@ export class BellScanner {
       return false;
     }
     return this.run(chunk, 0);
+  }
+
+  /**
+   * Whether an OSC payload may be open in, or open within, this chunk. Most output has none,
+   * and then only the bells and the state at its end matter, which the quicker scan finds.
+   */
+  private mayHoldOsc(chunk: string): boolean {
+    return this.state === "osc" || this.state === "escape" || chunk.includes("\x1b]") || chunk.includes("\x9d");
   }
 
   private run(chunk: string, from: number): boolean {
