@@ -5,23 +5,11 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import { createSearchRunner } from "./searchRunner";
 
 const index = new SearchIndex();
-/** A message to itself: unlike a timer, its turn is not held back when pauses follow each other. */
-const pauses = new MessageChannel();
-/** The one search that is paused, waiting for its turn again. */
-let resume: (() => void) | null = null;
-pauses.port1.onmessage = () => {
-  const paused = resume;
-  resume = null;
-  paused?.();
-};
 const runner = createSearchRunner({
   index,
   reply: (message: FromSearchWorker, transfer: Transferable[] = []) => self.postMessage(message, { transfer }),
-  pause: () =>
-    new Promise((resolve) => {
-      resume = resolve;
-      pauses.port2.postMessage(null);
-    }),
+  // A timer's turn comes after the messages already waiting, so the searches among them are seen first.
+  later: (action) => setTimeout(action, 0),
 });
 
 self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
