@@ -110,7 +110,8 @@ describe("search client", () => {
   it("answers packed results that do not add up with a message, and runs the next search", async () => {
     const { client, workers } = setup();
     const answer = client.search(sources, options);
-    void client.search(sources, { ...options, query: "y" });
+    // The same query again (new output): it waits for the running one's answer.
+    void client.search(sources, options);
     const [search] = workers[0].searches();
     const { numbers } = packResults([{ matches: [{ line: 0, fromEnd: 0, before: "", match: "x", after: "" }], total: 1 }]);
     workers[0].reply({ type: "results", request: search.request, packed: { text: "", numbers }, took: 1 });
@@ -118,18 +119,61 @@ describe("search client", () => {
     expect(workers[0].searches()).toHaveLength(2);
   });
 
-  it("runs one search at a time; a newer one replaces one still waiting, which answers null", async () => {
+  it("asks the same query again only once the running search answered; a newer one replaces one still waiting, which answers null", async () => {
     const { client, workers } = setup();
-    const first = client.search(sources, { ...options, query: "a" });
-    const second = client.search(sources, { ...options, query: "ab" });
-    const third = client.search(sources, { ...options, query: "abc" });
-    expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a"]);
+    const first = client.search(sources, options);
+    const second = client.search(sources, options);
+    const third = client.search(sources, { ...options });
+    expect(workers[0].searches()).toHaveLength(1);
     expect(await settled(second)).toBeNull();
     const [running] = workers[0].searches();
     workers[0].reply({ type: "results", request: running.request, packed: packResults([]), took: 1 });
     expect(await first).toEqual({ results: [], took: 1 });
-    expect(workers[0].searches().map((s) => s.options.query)).toEqual(["a", "abc"]);
+    expect(workers[0].searches()).toHaveLength(2);
     expect(await settled(third)).toBe("pending");
+  });
+
+  it.each([
+    ["other text", { ...options, query: "xy" }],
+    ["case", { ...options, caseSensitive: true }],
+    ["expression", { ...options, regex: true }],
+  ])("posts a query with different %s at once; the one it replaces answers null, also when its answer comes late", async (_name, newer) => {
+    const { client, workers } = setup();
+    const first = client.search(sources, options);
+    const second = client.search(sources, newer);
+    const [replaced, running] = workers[0].searches();
+    expect(running.options).toEqual(newer);
+    expect(await settled(first)).toBeNull();
+    workers[0].reply({ type: "results", request: replaced.request, packed: packResults([{ matches: [], total: 7 }]), took: 1 });
+    expect(await settled(second)).toBe("pending");
+    workers[0].reply({ type: "results", request: running.request, packed: packResults([{ matches: [], total: 2 }]), took: 1 });
+    expect(await second).toEqual({ results: [{ matches: [], total: 2 }], took: 1 });
+  });
+
+  it("ends a worker stuck in a replaced expression and asks the newest query of a new one", async () => {
+    const { client, workers, runTimers } = setup([["s1", "kept\n"]]);
+    const stuck = client.search(sources, { query: "(a+)+$", caseSensitive: false, regex: true });
+    const newest = client.search(sources, options);
+    const [runaway] = workers[0].searches();
+    workers[0].reply({ type: "started", request: runaway.request });
+    runTimers(SEARCH_BUDGET_MS);
+    expect(workers[0].terminated).toBe(true);
+    expect(await settled(stuck)).toBeNull();
+    expect(workers[1].searches().map((s) => s.options)).toEqual([options]);
+    const [again] = workers[1].searches();
+    workers[1].reply({ type: "results", request: again.request, packed: packResults([]), took: 1 });
+    expect(await newest).toEqual({ results: [], took: 1 });
+  });
+
+  it("gives a plain search no budget once the worker moves on to it from a replaced expression", () => {
+    const { client, workers, timers } = setup();
+    void client.search(sources, expression);
+    void client.search(sources, options);
+    const [replaced, running] = workers[0].searches();
+    workers[0].reply({ type: "started", request: replaced.request });
+    expect(timers.size).toBe(1);
+    workers[0].reply({ type: "started", request: running.request });
+    expect(timers.size).toBe(0);
   });
 
   it("stops a search that runs past its budget, and starts a new worker fed from the logs and files", async () => {

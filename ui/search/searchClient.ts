@@ -1,6 +1,6 @@
-// The page's side of the search worker: feeds it output in batches, asks it one search at a
-// time (the newest waiting one next), and stops an expression that runs past its budget by
-// ending the worker. A new worker is fed again from the page's own logs and the open files'
+// The page's side of the search worker: feeds it output in batches, asks it the newest query at
+// once (the worker drops a search replaced meanwhile; the same query asked again waits for its
+// answer), and stops an expression that runs past its budget by ending the worker. A new worker is fed again from the page's own logs and the open files'
 // text, a part per page task.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
@@ -50,6 +50,8 @@ function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
   return messages;
 }
 
+const sameQuery = (a: QueryOptions, b: QueryOptions) => a.query === b.query && a.caseSensitive === b.caseSensitive && a.regex === b.regex;
+
 export const STOPPED_MESSAGE = `The search was stuck for over ${SEARCH_BUDGET_MS} ms in one window's text and was stopped; try a simpler expression.`;
 
 export const UNAVAILABLE_MESSAGE = "The search is not available: its worker could not be started.";
@@ -84,7 +86,10 @@ export interface SearchClient {
   forgetOutput(sessionId: string): void;
   setFile(windowId: string, text: string): void;
   forgetFile(windowId: string): void;
-  /** The matches per source; null when a newer search took this one's place before it ran. */
+  /**
+   * The matches per source; null when a newer search took this one's place: a different query at
+   * once, the same query while this one still waited.
+   */
   search(sources: SearchSource[], options: QueryOptions): Promise<SearchOutcome | null>;
 }
 
@@ -99,9 +104,12 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let batchChars = 0;
   let feedTimer: unknown = null;
   let nextRequest = 1;
-  /** `expression`: it is matched as an expression, which alone can run away. */
-  let running: (Waiting & { request: number; budget: unknown; expression: boolean }) | null = null;
+  /** The search whose answer is awaited. */
+  let running: (Waiting & { request: number }) | null = null;
   let queued: Waiting | null = null;
+  /** The requests posted and not yet answered that are matched as an expression, which alone can run away. */
+  const expressions = new Set<number>();
+  let budget: unknown = null;
   /** Messages not yet posted, in order; the rest go in later tasks. */
   let outbox: ToSearchWorker[] = [];
   let pumpTimer: unknown = null;
@@ -124,33 +132,52 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     if (pumpTimer === null) pump();
   };
 
+  const clearBudget = () => {
+    if (budget !== null) clearTimer(budget);
+    budget = null;
+  };
+
   const stopWorker = () => {
     worker?.terminate();
     worker = null;
     outbox = [];
     if (pumpTimer !== null) clearTimer(pumpTimer);
     pumpTimer = null;
+    expressions.clear();
+    clearBudget();
   };
 
   const finish = (outcome: SearchOutcome) => {
     if (!running) return;
-    if (running.budget !== null) clearTimer(running.budget);
     const { resolve } = running;
     running = null;
     resolve(outcome);
     runNext();
   };
 
+  /** The worker is stuck in `request`: it is ended, and the search awaited goes to a new one. */
+  const runaway = (request: number) => {
+    stopWorker();
+    if (running?.request === request) return finish({ stopped: STOPPED_MESSAGE });
+    // A replaced search ran away before the worker reached the newest: that one is asked again.
+    if (running && !queued) queued = running;
+    else running?.resolve(null);
+    running = null;
+    runNext();
+  };
+
   const onMessage = (message: FromSearchWorker) => {
-    if (!running || message.request !== running.request) return;
     if (message.type === "started" || message.type === "progress") {
-      if (!running.expression) return;
-      if (running.budget !== null) clearTimer(running.budget);
-      running.budget = setTimer(() => {
-        stopWorker();
-        finish({ stopped: STOPPED_MESSAGE });
-      }, SEARCH_BUDGET_MS);
-    } else if (message.type === "results") finish(unpacked(message.packed, message.took));
+      // The budget follows whichever search the worker is on, a replaced one too: it may be stuck.
+      clearBudget();
+      if (expressions.has(message.request)) budget = setTimer(() => runaway(message.request), SEARCH_BUDGET_MS);
+      return;
+    }
+    // The worker answers in order: the searches before this one are done with or dropped.
+    for (const request of expressions) if (request <= message.request) expressions.delete(request);
+    if (!running || message.request !== running.request) return;
+    clearBudget();
+    if (message.type === "results") finish(unpacked(message.packed, message.took));
     else finish({ stopped: message.error });
   };
 
@@ -205,7 +232,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     sendBatch();
     const request = nextRequest++;
     const compiled = compileQuery(next.options);
-    running = { ...next, request, budget: null, expression: compiled?.pattern !== undefined && !compiled.literal };
+    running = { ...next, request };
+    if (compiled?.pattern !== undefined && !compiled.literal) expressions.add(request);
     const target = live();
     if (target) post({ type: "search", request, sources: next.sources, options: next.options });
     else finish({ stopped: UNAVAILABLE_MESSAGE });
@@ -240,6 +268,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       return new Promise((resolve) => {
         queued?.resolve(null);
         queued = { sources, options, resolve };
+        // The running search answers a query no longer asked: the newest is posted at once. The
+        // same query asked again (new output) waits instead, or steady output would replace
+        // every answer before it came.
+        if (running && !sameQuery(running.options, options)) {
+          running.resolve(null);
+          running = null;
+        }
         runNext();
       });
     },

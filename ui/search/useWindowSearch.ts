@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { observeOutput } from "../terminal/outputPipeline";
 import { compileQuery, type QueryOptions } from "./matchLines";
 import { pageSearch } from "./pageSearch";
@@ -67,10 +68,13 @@ export function useWindowSearch(
     client.search(asked.map((t) => t.source), options).then((outcome) => {
       if (!mounted.current || latestOptions.current !== options || outcome === null) return;
       if ("stopped" in outcome) stoppedFor.current = options;
-      setAnswer(
-        "stopped" in outcome
-          ? { groups: [], message: outcome.stopped, answered: options.query, took: null }
-          : { groups: groupResults(asked, outcome.results), message: null, answered: options.query, took: outcome.took ?? null },
+      // Shown in this task: left to the scheduler, the answer waits behind whatever else is queued.
+      flushSync(() =>
+        setAnswer(
+          "stopped" in outcome
+            ? { groups: [], message: outcome.stopped, answered: options.query, took: null }
+            : { groups: groupResults(asked, outcome.results), message: null, answered: options.query, took: outcome.took ?? null },
+        ),
       );
     });
   }, [compiled, options, sourcesKey, outputTick, client]);
