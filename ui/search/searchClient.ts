@@ -1,7 +1,7 @@
 // The page's side of the search worker: feeds it output in batches, asks it the newest query at
 // once (the worker drops a search replaced meanwhile; the same query asked again waits for its
-// answer), and stops an expression that runs past its budget by ending the worker. A new worker is fed again from the page's own logs and the open files'
-// text, a part per page task.
+// answer), and stops an expression that runs past its budget by ending the worker. A new worker
+// is fed again from the page's own logs and the open files' text, a part per page task.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { unpackResults, type PackedResults } from "./packedResults";
