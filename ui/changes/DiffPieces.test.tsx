@@ -45,6 +45,18 @@ describe("DiffPieces", () => {
     expect(rowNodes().map((node, index) => node === before[index])).toEqual(kept);
   });
 
+  it("sets new rows of the pieces shown before reading the layout, which would lay out the rows they replace", async () => {
+    await show("a.c", ["one", "two"]);
+    const layout = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+    try {
+      act(() => root.render(<DiffPieces fileKey="a.c" pieces={["ONE", "two"].map((text) => ({ markup: piece(text), rows: 1 }))} />));
+      expect(shownTexts()).toEqual(["ONE", "two"]);
+      expect(layout).not.toHaveBeenCalled();
+    } finally {
+      layout.mockRestore();
+    }
+  });
+
   it("starts afresh for another file, even where its pieces are the same", async () => {
     await show("a.c", ["one", "two"]);
     const before = rowNodes();

@@ -4,7 +4,7 @@
 // never holds the page up.
 import { useLayoutEffect, useRef } from "react";
 import type { RowPiece } from "./diffRows";
-import { piecesNearView } from "./pieceWindow";
+import { piecesNearView, staleShownPieces } from "./pieceWindow";
 
 /** Pieces are filled in one task until this much time has gone; the rest follow in later tasks. */
 const TASK_BUDGET_MS = 8;
@@ -91,7 +91,16 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
     const onScroll = () => {
       if (timer === undefined) timer = setTimeout(update, 0);
     };
-    update();
+    // New rows of pieces already shown (the file's colour, often in the same task as its plain
+    // rows) replace them before anything is measured: measuring first would lay out the rows
+    // about to go, which for a screen of rows costs as much as showing them.
+    const stale = staleShownPieces(state.filled, pieces.map((piece) => piece.markup));
+    for (const index of stale) {
+      blocks[index].innerHTML = pieces[index].markup;
+      state.filled[index] = pieces[index].markup;
+    }
+    if (stale.length > 0) onScroll();
+    else update();
     scroller.addEventListener("scroll", onScroll, { passive: true });
     const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(onScroll);
     resized?.observe(scroller);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { piecesNearView } from "./pieceWindow";
+import { piecesNearView, staleShownPieces } from "./pieceWindow";
 
 /** Pieces 100 px high, one under the other. */
 const stacked = (count: number) => Array.from({ length: count }, (_, i) => ({ top: i * 100, bottom: (i + 1) * 100 }));
@@ -14,5 +14,16 @@ describe("piecesNearView", () => {
     ["no piece of an empty diff", [], { top: 0, bottom: 100 }, 100, []],
   ])("%s", (_what, spans, view, margin, expected) => {
     expect(piecesNearView(spans, view, margin)).toEqual(expected);
+  });
+});
+
+describe("staleShownPieces", () => {
+  it.each([
+    ["none when the rows shown are the rows wanted", ["a", null, "c"], ["a", "b", "c"], []],
+    ["the shown pieces whose rows changed, not the empty ones", ["a", null, "c"], ["A", "B", "C"], [0, 2]],
+    ["none past the wanted pieces' end", ["a", "b", "c"], ["a"], []],
+    ["none when nothing is shown", [null, null], ["a", "b"], []],
+  ])("%s", (_what, shown, markups, expected) => {
+    expect(staleShownPieces(shown, markups)).toEqual(expected);
   });
 });

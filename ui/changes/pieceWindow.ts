@@ -21,3 +21,15 @@ export function piecesNearView(spans: readonly Span[], view: Span, margin: numbe
   });
   return [...inView, ...below, ...above.reverse()];
 }
+
+/**
+ * The pieces that hold rows (`shown`, null for an empty block) other than those now wanted
+ * (`markups`): new rows of the same file, such as its colour, go straight into them.
+ */
+export function staleShownPieces(shown: readonly (string | null)[], markups: readonly string[]): number[] {
+  const stale: number[] = [];
+  shown.forEach((markup, index) => {
+    if (markup !== null && index < markups.length && markup !== markups[index]) stale.push(index);
+  });
+  return stale;
+}
