@@ -66,8 +66,8 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
         }
       }
       const view = scroller.getBoundingClientRect();
-      const wanted = piecesNearView(spans, view, view.height);
-      const near = new Set(wanted);
+      const { inView, nearby } = piecesNearView(spans, view, view.height);
+      const near = new Set([...inView, ...nearby]);
       // Pieces far from view give up their rows but keep their height, so nothing moves.
       state.filled.forEach((markup, index) => {
         if (markup === null || near.has(index)) return;
@@ -75,10 +75,14 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
         blocks[index].replaceChildren();
         state.filled[index] = null;
       });
+      // The pieces in view fill alone, so the first screen shows after laying out only the rows
+      // it holds; those around follow in the next tasks.
+      const unfilled = (index: number) => state.filled[index] !== pieces[index].markup;
+      const inViewToFill = inView.filter(unfilled);
+      const toFill = inViewToFill.length > 0 ? inViewToFill : nearby.filter(unfilled);
       const start = performance.now();
       let filledAny = false;
-      for (const index of wanted) {
-        if (state.filled[index] === pieces[index].markup) continue;
+      for (const index of toFill) {
         if (filledAny && performance.now() - start >= TASK_BUDGET_MS) break;
         blocks[index].innerHTML = pieces[index].markup;
         blocks[index].style.height = "";

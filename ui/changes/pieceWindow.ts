@@ -6,11 +6,18 @@ export interface Span {
   bottom: number;
 }
 
+export interface NearPieces {
+  /** The pieces that meet the view, top to bottom. */
+  inView: number[];
+  /** Those within the margin below the view, then above it nearest first. */
+  nearby: number[];
+}
+
 /**
- * The pieces (by their spans, top to bottom) that meet `view`, then those within `margin` below
- * it, then those within `margin` above it, nearest first: the order to give them their rows in.
+ * The pieces (by their spans, top to bottom) that meet `view`, and those within `margin` of it:
+ * the order to give them their rows in.
  */
-export function piecesNearView(spans: readonly Span[], view: Span, margin: number): number[] {
+export function piecesNearView(spans: readonly Span[], view: Span, margin: number): NearPieces {
   const inView: number[] = [];
   const below: number[] = [];
   const above: number[] = [];
@@ -19,7 +26,7 @@ export function piecesNearView(spans: readonly Span[], view: Span, margin: numbe
     else if (span.top > view.bottom && span.top <= view.bottom + margin) below.push(index);
     else if (span.bottom < view.top && span.bottom >= view.top - margin) above.push(index);
   });
-  return [...inView, ...below, ...above.reverse()];
+  return { inView, nearby: [...below, ...above.reverse()] };
 }
 
 /**
