@@ -106,7 +106,8 @@ test("an edit is marked in the tree and listed with its diff, a commit clears bo
       await waitFor(async () => (await viewerText(driver, "notes.md")) === "third\n", 10000, "the viewer showing the file back");
 
       // An agent's edit in a closed folder marks that folder; opened, the file too.
-      writeFileSync(path.join(project, "src", "main.c"), "int main(void) {\n  puts(\"hi\");\n  return 0;\n}\n");
+      const longLine = `  puts("hi"); /*${" a comment longer than the window".repeat(10)} */`;
+      writeFileSync(path.join(project, "src", "main.c"), `int main(void) {\n${longLine}\n  return 0;\n}\n`);
       writeFileSync(path.join(project, "src", "new.c"), "void f(void) {}\n");
       await marksBecome(driver, [".git::", "build::", "src:git-modified:•", ".gitignore::", "notes.md:git-modified:M"], "the folder marked");
       await clickTreeRow(driver, "src");
@@ -128,7 +129,10 @@ test("an edit is marked in the tree and listed with its diff, a commit clears bo
         10000,
         "the diff of src/main.c",
       );
-      assert.deepEqual(diffRows, ["@@ -1,3 +1,4 @@", "1|1| |int main(void) {", '|2|+|  puts("hi");', "2|3| |  return 0;", "3|4| |}"]);
+      assert.deepEqual(diffRows, ["@@ -1,3 +1,4 @@", "1|1| |int main(void) {", `|2|+|${longLine}`, "2|3| |  return 0;", "3|4| |}"]);
+      // A line longer than the view is not cut off: the diff scrolls sideways to its end.
+      const [scrollWidth, clientWidth] = await driver.executeScript(`const diff = document.querySelector(".changes-diff"); return [diff.scrollWidth, diff.clientWidth];`);
+      assert.ok(scrollWidth > clientWidth, `the diff scrolls sideways (${scrollWidth} px of content in ${clientWidth} px)`);
 
       // A commit clears the marks and the list.
       git(project, "add", "-A");

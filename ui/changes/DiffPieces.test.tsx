@@ -45,6 +45,18 @@ describe("DiffPieces", () => {
     expect(rowNodes().map((node, index) => node === before[index])).toEqual(kept);
   });
 
+  it("sets new rows of the pieces shown before reading the layout, which would lay out the rows they replace", async () => {
+    await show("a.c", ["one", "two"]);
+    const layout = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect");
+    try {
+      act(() => root.render(<DiffPieces fileKey="a.c" pieces={["ONE", "two"].map((text) => ({ markup: piece(text), rows: 1 }))} />));
+      expect(shownTexts()).toEqual(["ONE", "two"]);
+      expect(layout).not.toHaveBeenCalled();
+    } finally {
+      layout.mockRestore();
+    }
+  });
+
   it("starts afresh for another file, even where its pieces are the same", async () => {
     await show("a.c", ["one", "two"]);
     const before = rowNodes();
@@ -62,7 +74,7 @@ describe("DiffPieces", () => {
     expect(shownTexts()).toEqual(newer);
   });
 
-  it("holds rows only in the pieces near the view, and moves them along as the view scrolls", async () => {
+  it("holds rows only in the pieces near the view, those in view first, and moves them along as the view scrolls", async () => {
     // A laid-out page stood in for, on a canvas zoomed to 2: the view is 100 px high (200 on
     // screen), each piece 100 px (200 on screen) under the last.
     let scrolled = 0;
@@ -76,7 +88,9 @@ describe("DiffPieces", () => {
       const scroller = host.appendChild(document.createElement("div"));
       const texts = Array.from({ length: 10 }, (_, i) => `piece ${i}`);
       const holding = () => [...host.querySelectorAll(".diff-piece")].map((element) => element.childElementCount > 0);
-      await act(() => createRoot(scroller).render(<DiffPieces fileKey="a.c" pieces={texts.map((text) => ({ markup: piece(text), rows: 5 }))} />));
+      act(() => createRoot(scroller).render(<DiffPieces fileKey="a.c" pieces={texts.map((text) => ({ markup: piece(text), rows: 5 }))} />));
+      // Those in view fill first, in a task of their own, so the first screen waits for no more.
+      expect(holding()).toEqual([true, true, false, false, false, false, false, false, false, false]);
       await vi.waitFor(() => expect(holding()).toEqual([true, true, true, false, false, false, false, false, false, false]));
       // An empty piece is as high as its rows, once a filled piece has shown a row's height.
       await vi.waitFor(() => expect(host.querySelectorAll<HTMLElement>(".diff-piece")[9].style.height).toBe("100px"));

@@ -4,7 +4,7 @@
 // never holds the page up.
 import { useLayoutEffect, useRef } from "react";
 import type { RowPiece } from "./diffRows";
-import { piecesNearView } from "./pieceWindow";
+import { piecesNearView, staleShownPieces } from "./pieceWindow";
 
 /** Pieces are filled in one task until this much time has gone; the rest follow in later tasks. */
 const TASK_BUDGET_MS = 8;
@@ -66,8 +66,8 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
         }
       }
       const view = scroller.getBoundingClientRect();
-      const wanted = piecesNearView(spans, view, view.height);
-      const near = new Set(wanted);
+      const { inView, nearby } = piecesNearView(spans, view, view.height);
+      const near = new Set([...inView, ...nearby]);
       // Pieces far from view give up their rows but keep their height, so nothing moves.
       state.filled.forEach((markup, index) => {
         if (markup === null || near.has(index)) return;
@@ -75,10 +75,14 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
         blocks[index].replaceChildren();
         state.filled[index] = null;
       });
+      // The pieces in view fill alone, so the first screen shows after laying out only the rows
+      // it holds; those around follow in the next tasks.
+      const unfilled = (index: number) => state.filled[index] !== pieces[index].markup;
+      const inViewToFill = inView.filter(unfilled);
+      const toFill = inViewToFill.length > 0 ? inViewToFill : nearby.filter(unfilled);
       const start = performance.now();
       let filledAny = false;
-      for (const index of wanted) {
-        if (state.filled[index] === pieces[index].markup) continue;
+      for (const index of toFill) {
         if (filledAny && performance.now() - start >= TASK_BUDGET_MS) break;
         blocks[index].innerHTML = pieces[index].markup;
         blocks[index].style.height = "";
@@ -91,7 +95,16 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
     const onScroll = () => {
       if (timer === undefined) timer = setTimeout(update, 0);
     };
-    update();
+    // New rows of pieces already shown (the file's colour, often in the same task as its plain
+    // rows) replace them before anything is measured: measuring first would lay out the rows
+    // about to go, which for a screen of rows costs as much as showing them.
+    const stale = staleShownPieces(state.filled, pieces.map((piece) => piece.markup));
+    for (const index of stale) {
+      blocks[index].innerHTML = pieces[index].markup;
+      state.filled[index] = pieces[index].markup;
+    }
+    if (stale.length > 0) onScroll();
+    else update();
     scroller.addEventListener("scroll", onScroll, { passive: true });
     const resized = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(onScroll);
     resized?.observe(scroller);

@@ -4,6 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChangedFile } from "../git/gitStatus";
 import DiffView from "./DiffView";
+import { ROWS_PER_PIECE } from "./diffRows";
 import type { DiffAnswer } from "./useDiff";
 
 // The highlighter answers at once, line by line, marking every token of a side's text as one string span.
@@ -69,7 +70,8 @@ describe("DiffView", () => {
     await vi.waitFor(() => expect(host.querySelectorAll(".diff-line")).toHaveLength(250));
     expect(host.querySelector("b")).toBeNull();
     expect(host.querySelectorAll(".diff-code")[0].textContent).toBe("<b>0</b>");
-    expect(host.querySelectorAll(".diff-piece")).toHaveLength(3);
+    // The hunk header and 250 lines.
+    expect(host.querySelectorAll(".diff-piece")).toHaveLength(Math.ceil(251 / ROWS_PER_PIECE));
     expect(host.querySelectorAll(".diff-line")).toHaveLength(250);
   });
 

@@ -2,7 +2,7 @@
 // and lays out at once (and leaves out while far from view), so a long diff costs little to show.
 import type { FileDiff } from "./parseDiff";
 
-export const ROWS_PER_PIECE = 100;
+export const ROWS_PER_PIECE = 25;
 
 export interface RowPiece {
   markup: string;
