@@ -45,29 +45,6 @@ constexpr bool kDeveloperTools = true;
 constexpr bool kDeveloperTools = false;
 #endif
 
-// The page's web process gives back what closed windows held. JavaScriptCore collects garbage
-// as the page allocates, so an idle page kept the hundreds of MB that busy terminals had left
-// behind until the next burst of output. The thresholds are fractions of the limit, measured
-// against the process's own dirty memory (about 55 MB for the idle app, 250 MB or more with
-// busy terminals or garbage). Above the first, WebKit drops its caches at each check; above
-// the second, it also collects garbage and drops compiled code, which it compiles again as
-// it runs. The process is never killed for its size.
-constexpr guint kPageMemoryLimitMb = 1000;
-constexpr double kCacheReleaseFraction = 0.1;
-constexpr double kCollectFraction = 0.2;
-constexpr double kMemoryCheckSeconds = 5;
-
-WebKitWebContext* page_context() {
-    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, kPageMemoryLimitMb);
-    webkit_memory_pressure_settings_set_conservative_threshold(memory, kCacheReleaseFraction);
-    webkit_memory_pressure_settings_set_strict_threshold(memory, kCollectFraction);
-    webkit_memory_pressure_settings_set_poll_interval(memory, kMemoryCheckSeconds);
-    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory, nullptr));
-    webkit_memory_pressure_settings_free(memory);
-    return context;
-}
-
 }  // namespace
 
 struct WindowShell::State {
@@ -83,7 +60,7 @@ struct WindowShell::State {
     std::string media_origin;
 
     void build_window() {
-        WebKitWebContext* context = page_context();
+        WebKitWebContext* context = webkit_web_context_get_default();
         // One local page and its viewers: nothing is worth caching in memory for a later visit.
         webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
         register_asset_scheme(context, media_origin);
@@ -96,7 +73,6 @@ struct WindowShell::State {
                                             nullptr));
         bridge.attach(content, view);
         g_object_unref(content);
-        g_object_unref(context);  // the view holds it
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_enable_developer_extras(settings, kDeveloperTools);
         webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
