@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchClient, POST_CHARS_PER_TASK, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { createSearchClient, POST_CHARS_PER_TASK, RENEW_DELAY_MS, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
 import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
@@ -303,5 +303,39 @@ describe("search client", () => {
       { type: "forgetOutput", sessionId: "s1" },
       { type: "forgetFile", windowId: "w1" },
     ]);
+  });
+
+  it.each([
+    ["a session's output", (client: ReturnType<typeof setup>["client"]) => client.forgetOutput("s2")],
+    ["a file's text", (client: ReturnType<typeof setup>["client"]) => client.forgetFile("w1")],
+  ])("ends the worker a while after %s is forgotten, once no search runs; the next use starts one from the logs", async (_name, forget) => {
+    const logged: [string, string][] = [["s1", "kept\n"]];
+    const { client, workers, runTimers, timers } = setup(logged);
+    client.setFile("w1", "text");
+    client.feedOutput("s1", "a");
+    client.feedOutput("s2", "b");
+    const searching = client.search(sources, options);
+    forget(client);
+    // The search still running holds the old worker.
+    runTimers(RENEW_DELAY_MS);
+    expect(workers[0].terminated).toBe(false);
+    workers[0].reply({ type: "results", request: workers[0].searches()[0].request, packed: packResults([]), took: 1 });
+    await searching;
+    runTimers(RENEW_DELAY_MS);
+    expect(workers[0].terminated).toBe(true);
+    expect(timers.size).toBe(0);
+    // Output that waited in the batch is in the logs the next worker starts from.
+    client.feedOutput("s1", "c");
+    expect(workers).toHaveLength(2);
+    expect(workers[1].posted[0]).toEqual({ type: "output", chunks: logged });
+  });
+
+  it("a worker with nothing forgotten is kept", () => {
+    const { client, workers, runTimers } = setup();
+    client.feedOutput("s1", "a");
+    client.feedOutput("s1", "b");
+    runTimers(60_000);
+    expect(workers).toHaveLength(1);
+    expect(workers[0].terminated).toBe(false);
   });
 });

@@ -21,6 +21,12 @@ export const SEARCH_BUDGET_MS = 100;
  * that floods sends a log's worth of lines each time, so this also bounds that copying.
  */
 const FEED_DELAY_MS = 200;
+/**
+ * This long after a window's text was forgotten, the worker is ended, and the next search or
+ * output starts a new one from the page's logs. A worker's heap is collected only as it
+ * allocates, so one that has gone quiet kept everything closed windows' output left in it.
+ */
+export const RENEW_DELAY_MS = 1000;
 /** A batch this large is trimmed of flooded output, and sent at once if it stays this large. */
 const FEED_BATCH_CHARS = 1 << 20;
 /**
@@ -103,6 +109,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let batch: [string, string][] = [];
   let batchChars = 0;
   let feedTimer: unknown = null;
+  let renewTimer: unknown = null;
   let nextRequest = 1;
   /** The search whose answer is awaited. */
   let running: (Waiting & { request: number }) | null = null;
@@ -145,6 +152,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     pumpTimer = null;
     expressions.clear();
     clearBudget();
+    if (renewTimer !== null) clearTimer(renewTimer);
+    renewTimer = null;
   };
 
   const finish = (outcome: SearchOutcome) => {
@@ -225,6 +234,20 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     post({ type: "output", chunks });
   };
 
+  /** Ends the worker once no search runs; what it was still to be sent is in the page's logs. */
+  const renew = () => {
+    renewTimer = null;
+    if (running) return void (renewTimer = setTimer(renew, RENEW_DELAY_MS));
+    stopWorker();
+    if (feedTimer !== null) clearTimer(feedTimer);
+    feedTimer = null;
+    batch = [];
+    batchChars = 0;
+  };
+  const renewSoon = () => {
+    if (worker) renewTimer ??= setTimer(renew, RENEW_DELAY_MS);
+  };
+
   const runNext = () => {
     if (running || !queued) return;
     const next = queued;
@@ -255,6 +278,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     forgetOutput(sessionId) {
       sendBatch();
       post({ type: "forgetOutput", sessionId });
+      renewSoon();
     },
     setFile(windowId, text) {
       files.set(windowId, text);
@@ -263,6 +287,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     forgetFile(windowId) {
       files.delete(windowId);
       post({ type: "forgetFile", windowId });
+      renewSoon();
     },
     search(sources, options) {
       return new Promise((resolve) => {
