@@ -276,6 +276,20 @@ describe("search client", () => {
     expect(workers).toHaveLength(2);
   });
 
+  it("output waiting when a worker fails is not sent again to the next one, which has it from the logs", () => {
+    // The page's log holds each chunk before the client is fed it.
+    const logged: [string, string][] = [["s1", "start"]];
+    const { client, workers, runTimers } = setup(logged);
+    client.feedOutput("s1", "start");
+    logged.push(["s1", "a"]);
+    client.feedOutput("s1", "a");
+    workers[0].onerror?.({ message: "boom", preventDefault() {} } as ErrorEvent);
+    logged.push(["s1", "b"]);
+    client.feedOutput("s1", "b");
+    runTimers(1000);
+    expect(workers[1].posted).toEqual([{ type: "output", chunks: [["s1", "start"], ["s1", "a"], ["s1", "b"]] }]);
+  });
+
   it("without a worker, output still flows and a search answers that it is not available", async () => {
     const client = createSearchClient({
       startWorker: () => {

@@ -144,12 +144,17 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     budget = null;
   };
 
+  /** Ends the worker. Output not yet sent goes too: a new worker starts from the page's logs, which hold it. */
   const stopWorker = () => {
     worker?.terminate();
     worker = null;
     outbox = [];
     if (pumpTimer !== null) clearTimer(pumpTimer);
     pumpTimer = null;
+    if (feedTimer !== null) clearTimer(feedTimer);
+    feedTimer = null;
+    batch = [];
+    batchChars = 0;
     expressions.clear();
     clearBudget();
     if (renewTimer !== null) clearTimer(renewTimer);
@@ -234,15 +239,11 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     post({ type: "output", chunks });
   };
 
-  /** Ends the worker once no search runs; what it was still to be sent is in the page's logs. */
+  /** Ends the worker once no search runs. */
   const renew = () => {
     renewTimer = null;
     if (running) return void (renewTimer = setTimer(renew, RENEW_DELAY_MS));
     stopWorker();
-    if (feedTimer !== null) clearTimer(feedTimer);
-    feedTimer = null;
-    batch = [];
-    batchChars = 0;
   };
   const renewSoon = () => {
     if (worker) renewTimer ??= setTimer(renew, RENEW_DELAY_MS);
