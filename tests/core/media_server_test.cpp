@@ -208,28 +208,41 @@ TEST_F(MediaServerTest, RefusesWhatNoWindowAskedFor) {
 }
 
 // A response cut short ends its connection before the promised length, so that the player
-// sees a failed read rather than a shorter file.
-TEST_F(MediaServerTest, AFileDeletedOrTruncatedDuringAResponseCutsTheConnection) {
-    for (const bool truncate : {false, true}) {
-        SCOPED_TRACE(truncate ? "truncated" : "deleted");
-        const std::string path = root_ + (truncate ? "/short.mp4" : "/doomed.mp4");
+// sees a failed read rather than a shorter file; one whose window has closed stops as well,
+// rather than sending the rest of a large file to a player that is gone.
+TEST_F(MediaServerTest, AResponseStopsWhenItsFileIsDeletedOrTruncatedOrItsWindowCloses) {
+    enum class Change { Delete, Truncate, Revoke };
+    for (const Change change : {Change::Delete, Change::Truncate, Change::Revoke}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        const std::string path = root_ + "/movie" + std::to_string(static_cast<int>(change)) + ".mp4";
         const std::string big(128 * MediaServer::kPieceBytes, 'v');
         write_bytes(path, big);
-        const std::string target = "/" + token_for(path);
+        const std::string token = token_for(path);
         UniqueFd fd = connect_to_server();
-        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host_ + "\r\nConnection: close\r\n\r\n";
+        const std::string request = "GET /" + token + " HTTP/1.1\r\nHost: " + host_ + "\r\nConnection: close\r\n\r\n";
         ASSERT_EQ(::write(fd.get(), request.data(), request.size()), static_cast<ssize_t>(request.size()));
         // The first bytes arrive; the rest waits on this reader, a piece at a time.
         char first[4096];
         ASSERT_GT(::read(fd.get(), first, sizeof first), 0);
-        if (truncate) {
-            ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
-        } else {
-            ASSERT_EQ(::unlink(path.c_str()), 0);
+        switch (change) {
+            case Change::Delete: {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                break;
+            }
+            case Change::Truncate: {
+                ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+                break;
+            }
+            case Change::Revoke: {
+                ASSERT_TRUE(tokens_.revoke(token));
+                break;
+            }
         }
         const std::string rest = read_all(fd.get());
         EXPECT_LT(sizeof first + rest.size(), big.size());
-        if (!truncate) EXPECT_EQ(ask("GET", target).status, 404);
+        if (change != Change::Truncate) {
+            EXPECT_EQ(ask("GET", "/" + token).status, 404);
+        }
     }
 }
 

@@ -17,6 +17,18 @@ interface FileBodyProps {
 }
 
 /**
+ * A video element that leaves the page stops reading its file. Left alone, the web view's player
+ * goes on loading it to the end (hundreds of MB for a long recording) until the element is
+ * collected, and the next video opened waits behind that read.
+ */
+function stopLoadingWhenRemoved(video: HTMLVideoElement) {
+  return () => {
+    video.removeAttribute("src");
+    video.load();
+  };
+}
+
+/**
  * A video from the media server; a read that fails (the file deleted or cut short) shows why.
  * Its controls come with its first frame: the web view builds them by script on the page's
  * thread, a few hundred milliseconds that would otherwise delay the start of loading.
@@ -27,6 +39,7 @@ function Video({ url }: { url: string }) {
   if (failedUrl === url) return <div className="file-status error">{VIDEO_FAILED}</div>;
   return (
     <video
+      ref={stopLoadingWhenRemoved}
       className="file-media"
       src={url}
       controls={shownUrl === url}

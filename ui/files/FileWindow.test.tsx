@@ -229,6 +229,7 @@ describe("FileWindow loading", () => {
 
     it("plays from the media server, whose URL it gives back when the window goes", async () => {
       bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? served("t1") : null));
+      const load = vi.spyOn(HTMLMediaElement.prototype, "load").mockImplementation(() => {});
       await render(props({ win: CLIP }));
       await flush();
       const video = host.querySelector("video.file-media")!;
@@ -236,8 +237,12 @@ describe("FileWindow loading", () => {
       act(() => void video.dispatchEvent(new Event("loadeddata")));
       expect(video.hasAttribute("controls")).toBe(true);
       expect(reads()).toEqual([]);
+      expect(load).not.toHaveBeenCalled();
       act(() => root.unmount());
       expect(mediaCalls()).toEqual([["open_media_url", { path: "/p/clip.mp4" }], ["close_media_url", { token: "t1" }]]);
+      // The removed element's player is told to stop reading, not left loading until collected.
+      expect([video.hasAttribute("src"), load.mock.contexts]).toEqual([false, [video]]);
+      load.mockRestore();
       root = createRoot(host);
     });
 

@@ -51,22 +51,35 @@ std::optional<ByteSpan> requested_span(SoupMessageHeaders* request, uint64_t siz
 // One response body on its way out, a piece at a time: the next piece is read only when the
 // last one has been written, so a slow reader holds one piece in memory, not the file.
 struct Transfer {
+    const MediaTokens& tokens;
+    std::string token;
     UniqueFd fd;
+    uint64_t first = 0;
     uint64_t next = 0;
     uint64_t end = 0;  // one past the last byte to send
     gint64 started_us = g_get_monotonic_time();
 
-    // Appends the next piece, or cuts the connection when the file was deleted or shortened
-    // while it was being sent: a short body must not pass for the whole range.
+    // Appends the next piece. Cuts the connection when the file was deleted or shortened while it
+    // was being sent (a short body must not pass for the whole range), and when the window that
+    // held the token has closed: the web view's player goes on reading a file to its end after
+    // its element is gone, hundreds of MB that every other read on the machine would wait behind.
     void send_next(SoupServerMessage* msg) {
         SoupMessageBody* body = soup_server_message_get_response_body(msg);
         if (next >= end) {
             if (verbose_logging()) {
-                log_line("media: sent up to byte " + std::to_string(end) + " in " +
+                log_line("media: sent bytes " + std::to_string(first) + "-" + std::to_string(end) + " in " +
                          std::to_string((g_get_monotonic_time() - started_us) / 1000) + " ms");
             }
             soup_message_body_complete(body);
             soup_server_message_unpause(msg);
+            return;
+        }
+        if (!tokens.path_for(token)) {
+            if (verbose_logging()) {
+                log_line("media: stopped bytes " + std::to_string(first) + "- at byte " + std::to_string(next) +
+                         ": its window closed");
+            }
+            cut(msg);
             return;
         }
         struct stat st;
@@ -173,7 +186,8 @@ struct MediaServer::Impl {
         if ((g_strcmp0(method, SOUP_METHOD_GET) != 0 && !head) || claimed_host == nullptr || host != claimed_host || path[0] != '/') {
             return refuse(msg, SOUP_STATUS_NOT_FOUND);
         }
-        const std::optional<std::string> file = tokens.path_for(path + 1);
+        const std::string token = path + 1;
+        const std::optional<std::string> file = tokens.path_for(token);
         if (!file) return refuse(msg, SOUP_STATUS_NOT_FOUND);
         // Without blocking, so that a FIFO put in the file's place cannot stall the server.
         UniqueFd fd(::open(file->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -212,7 +226,7 @@ struct MediaServer::Impl {
             return;
         }
         soup_message_body_set_accumulate(body, FALSE);
-        auto* transfer = new Transfer{std::move(fd), span.first, span.first + length};
+        auto* transfer = new Transfer{tokens, token, std::move(fd), span.first, span.first, span.first + length};
         g_object_set_data_full(G_OBJECT(msg), "orvane-transfer", transfer,
                                [](gpointer data) { delete static_cast<Transfer*>(data); });
         g_signal_connect(msg, "wrote-chunk", G_CALLBACK(Transfer::on_wrote_chunk), transfer);
