@@ -1,15 +1,18 @@
 // The loopback media server, asked over real HTTP connections: ranges, what it refuses, and
 // what it does when a file changes under a response.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "app/command_table.h"
 #include "files/media_commands.h"
@@ -243,6 +246,59 @@ TEST_F(MediaServerTest, AResponseStopsWhenItsFileIsDeletedOrTruncatedOrItsWindow
         if (change != Change::Truncate) {
             EXPECT_EQ(ask("GET", "/" + token).status, 404);
         }
+    }
+}
+
+// A player that seeks opens a new request while the old response is still being read as fast
+// as the loopback allows; the new one must be answered then, not once the old one has ended.
+TEST_F(MediaServerTest, AnswersANewRequestWhileALargeResponseIsReadAtFullSpeed) {
+    const std::string path = root_ + "/long.mp4";
+    const uint64_t size = 1ull << 30;  // sparse: a gigabyte that takes no disk
+    {
+        UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_EQ(::ftruncate(out.get(), static_cast<off_t>(size)), 0);
+    }
+    const std::string token = token_for(path);
+    UniqueFd whole = connect_to_server();
+    const std::string request = "GET /" + token + " HTTP/1.1\r\nHost: " + host_ + "\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::write(whole.get(), request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> read_bytes{0};
+    std::thread reader([&] {
+        char buffer[1 << 16];
+        for (ssize_t n; !stop && (n = ::read(whole.get(), buffer, sizeof buffer)) > 0;) read_bytes += static_cast<uint64_t>(n);
+    });
+    while (read_bytes < (8u << 20)) std::this_thread::yield();
+    const HttpAnswer end = ask("GET", "/" + token, "Range: bytes=-16\r\n");
+    const uint64_t read_by_then = read_bytes;
+    stop = true;
+    ::shutdown(whole.get(), SHUT_RDWR);
+    reader.join();
+    EXPECT_EQ(end.status, 206);
+    EXPECT_EQ(end.body, std::string(16, '\0'));
+    EXPECT_LT(read_by_then, size / 2) << "the new request waited for the large response to end";
+}
+
+TEST(MediaServerPace, SendsTheFirstBytesAtOnceAndTheRestAtItsRate) {
+    constexpr uint64_t burst = MediaServer::kBurstBytes;
+    constexpr uint64_t second = MediaServer::kBytesPerSecond;
+    const struct {
+        const char* what;
+        uint64_t sent;
+        int64_t elapsed_us;
+        int64_t wait_us;
+    } cases[] = {
+        {"nothing sent yet", 0, 0, 0},
+        {"the whole burst, at once", burst, 0, 0},
+        {"a second's worth past the burst, at once", burst + second, 0, 1000000},
+        {"half of it waited for", burst + second, 500000, 500000},
+        {"on time", burst + second, 1000000, 0},
+        {"behind the pace (a slow reader) never waits", burst + second, 5000000, 0},
+        {"a quarter of a second's worth past the burst", burst + second / 4, 0, 250000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MediaServer::pace_wait_us(c.sent, c.elapsed_us), c.wait_us);
     }
 }
 

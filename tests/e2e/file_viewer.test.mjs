@@ -81,7 +81,12 @@ async function tailOf(driver, name) {
 
 const inWindow = (driver, win, script) => driver.executeScript(`const win = arguments[0]; ${script}`, win);
 
-const statusOf = async (driver, name) => (await (await fileWindow(driver, name)).findElement(By.css(".file-status.error"))).getText();
+// Read in one step: a video's error text can move from the player's box to the window's own
+// (when the window's re-read of the changed file also fails), replacing the element it is in.
+const statusOf = async (driver, name) => {
+  const win = await fileWindow(driver, name);
+  return waitFor(() => inWindow(driver, win, `return win.querySelector(".file-status.error")?.textContent;`), 5000, `the error text of ${name}`);
+};
 
 test("file windows show text, media and failures; the same file opens once and survives a reopen", async () => {
   const xvfb = await startXvfb();

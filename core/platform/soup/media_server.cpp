@@ -108,7 +108,29 @@ struct Transfer {
         g_object_unref(connection);
     }
 
-    static void on_wrote_chunk(SoupServerMessage* msg, gpointer data) { static_cast<Transfer*>(data)->send_next(msg); }
+    bool finished = false;  // the connection is gone: nothing more may be added
+
+    // The next piece at once, or when the pace allows.
+    static void on_wrote_chunk(SoupServerMessage* msg, gpointer data) {
+        auto* transfer = static_cast<Transfer*>(data);
+        const int64_t wait_us =
+            MediaServer::pace_wait_us(transfer->next - transfer->first, g_get_monotonic_time() - transfer->started_us);
+        if (wait_us <= 0) return transfer->send_next(msg);
+        GSource* later = g_timeout_source_new(static_cast<guint>((wait_us + 999) / 1000));
+        g_source_set_callback(
+            later,
+            [](gpointer held) -> gboolean {
+                auto* message = static_cast<SoupServerMessage*>(held);
+                auto* pending = static_cast<Transfer*>(g_object_get_data(G_OBJECT(message), "orvane-transfer"));
+                if (pending != nullptr && !pending->finished) pending->send_next(message);
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(msg), g_object_unref);
+        g_source_attach(later, g_main_context_get_thread_default());
+        g_source_unref(later);
+    }
+
+    static void on_finished(SoupServerMessage*, gpointer data) { static_cast<Transfer*>(data)->finished = true; }
 };
 
 }  // namespace
@@ -230,10 +252,17 @@ struct MediaServer::Impl {
         g_object_set_data_full(G_OBJECT(msg), "orvane-transfer", transfer,
                                [](gpointer data) { delete static_cast<Transfer*>(data); });
         g_signal_connect(msg, "wrote-chunk", G_CALLBACK(Transfer::on_wrote_chunk), transfer);
+        g_signal_connect(msg, "finished", G_CALLBACK(Transfer::on_finished), transfer);
         soup_server_message_pause(msg);
         transfer->send_next(msg);
     }
 };
+
+int64_t MediaServer::pace_wait_us(uint64_t sent, int64_t elapsed_us) {
+    if (sent <= kBurstBytes) return 0;
+    const auto due_us = static_cast<int64_t>((sent - kBurstBytes) * 1000000 / kBytesPerSecond);
+    return std::max<int64_t>(0, due_us - elapsed_us);
+}
 
 MediaServer::MediaServer(const MediaTokens& tokens) : impl_(std::make_unique<Impl>(tokens)) {}
 MediaServer::~MediaServer() = default;
