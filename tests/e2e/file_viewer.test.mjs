@@ -130,8 +130,9 @@ async function viewFilesThenReopen(xvfb, home, project) {
     assert.equal((await driver.findElements(By.xpath("//span[contains(@class,'terminal-title') and text()='main.ts']"))).length, 1);
 
     const image = await inWindow(driver, await fileWindow(driver, "shot.png"), `const img = win.querySelector("img.file-media");
-      return img.decode().then(() => ({ src: img.src.slice(0, 22), w: img.naturalWidth, h: img.naturalHeight, alt: img.alt }));`);
-    assert.deepEqual(image, { src: "data:image/png;base64,", w: 37, h: 23, alt: "shot.png" });
+      return img.decode().then(() => ({ src: img.src, w: img.naturalWidth, h: img.naturalHeight, alt: img.alt }));`);
+    assert.match(image.src, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}$/);
+    assert.deepEqual({ ...image, src: "" }, { src: "", w: 37, h: 23, alt: "shot.png" });
 
     await clickTreeFile(driver, "doc.pdf");
     const pdf = await fileWindow(driver, "doc.pdf");
@@ -153,8 +154,9 @@ async function viewFilesThenReopen(xvfb, home, project) {
 
     await clickTreeFile(driver, "evil.svg");
     const svg = await inWindow(driver, await fileWindow(driver, "evil.svg"), `const img = win.querySelector("img.file-media");
-      return img.decode().then(() => [img.src.slice(0, 26), img.naturalWidth > 0]);`);
-    assert.deepEqual(svg, ["data:image/svg+xml;base64,", true]);
+      return img.decode().then(() => [img.src, img.naturalWidth > 0]);`);
+    assert.match(svg[0], /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}$/);
+    assert.equal(svg[1], true);
 
     await clickTreeFile(driver, "html.txt");
     const htmlText = await fileWindow(driver, "html.txt");

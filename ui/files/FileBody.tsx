@@ -51,7 +51,7 @@ function Video({ url }: { url: string }) {
 
 function ReadyContent({ content, kind, name, highlighted, markup }: FileBodyProps) {
   const textPieces = useMemo(() => splitText(content.text), [content.text]);
-  if (kind === "image") return <img className="file-media" src={content.dataUrl} alt={name} />;
+  if (kind === "image" && content.media) return <img className="file-media" src={content.media.url} alt={name} />;
   if (kind === "pdf") return <iframe className="file-media" src={content.dataUrl} title={name} />;
   if (kind === "video" && content.media) return <Video url={content.media.url} />;
   if (!highlighted) return <ChunkedText className="file-text" pieces={textPieces} markup={false} />;

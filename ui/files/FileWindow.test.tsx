@@ -210,16 +210,27 @@ describe("FileWindow loading", () => {
     expect(highlighter.requests).toEqual([]);
   });
 
-  it.each([
-    ["image", "image/png", "img.file-media", { src: "data:image/png;base64,iVBO", alt: "shot.png" }],
-    ["pdf", "application/pdf", "iframe.file-media", { src: "data:application/pdf;base64,iVBO", title: "shot.png" }],
-  ] as const)("shows a ready %s from a data URL", async (kind, mime, selector, attributes) => {
+  it("shows a ready pdf from a data URL", async () => {
     bridge.invoke.mockResolvedValue("iVBO");
-    await render(props({ win: { ...TS_FILE, name: "shot.png", path: "/p/shot", fileKind: kind, fileMime: mime } }));
+    await render(props({ win: { ...TS_FILE, name: "doc.pdf", path: "/p/doc", fileKind: "pdf", fileMime: "application/pdf" } }));
     await flush();
-    expect(reads()).toEqual([["read_file_base64", { path: "/p/shot", maxBytes: 25000000 }]]);
-    const media = host.querySelector(selector)!;
-    for (const [name, value] of Object.entries(attributes)) expect(media.getAttribute(name)).toBe(value);
+    expect(reads()).toEqual([["read_file_base64", { path: "/p/doc", maxBytes: 25000000 }]]);
+    const frame = host.querySelector("iframe.file-media")!;
+    expect([frame.getAttribute("src"), frame.getAttribute("title")]).toEqual(["data:application/pdf;base64,iVBO", "doc.pdf"]);
+  });
+
+  it("shows an image from the media server, whose URL it gives back when the window goes", async () => {
+    bridge.invoke.mockImplementation(async (cmd) => (cmd === "open_media_url" ? { url: "http://127.0.0.1:4100/i1", token: "i1" } : null));
+    await render(props({ win: { ...TS_FILE, name: "shot.png", path: "/p/shot.png", fileKind: "image", fileMime: "image/png" } }));
+    await flush();
+    const image = host.querySelector("img.file-media")!;
+    expect([image.getAttribute("src"), image.getAttribute("alt")]).toEqual(["http://127.0.0.1:4100/i1", "shot.png"]);
+    act(() => root.unmount());
+    expect(bridge.invoke.mock.calls.filter(([cmd]) => cmd.endsWith("_media_url"))).toEqual([
+      ["open_media_url", { path: "/p/shot.png" }],
+      ["close_media_url", { token: "i1" }],
+    ]);
+    root = createRoot(host);
   });
 
   describe("a video", () => {
@@ -392,13 +403,13 @@ describe("FileWindow stale loads apply nothing", () => {
     const first = deferred();
     bridge.invoke.mockReturnValueOnce(first.promise).mockResolvedValueOnce("TUlNRQ==");
     await render(props());
-    await render(props({ win: { ...TS_FILE, fileKind: "image", fileMime: "image/png" } }));
+    await render(props({ win: { ...TS_FILE, fileKind: "pdf", fileMime: "application/pdf" } }));
     await flush();
     await act(async () => first.resolve("late text"));
-    expect(host.querySelector("img")!.getAttribute("src")).toBe("data:image/png;base64,TUlNRQ==");
-    await render(props({ win: { ...TS_FILE, fileKind: "image", fileMime: "image/gif" } }));
+    expect(host.querySelector("iframe")!.getAttribute("src")).toBe("data:application/pdf;base64,TUlNRQ==");
+    await render(props({ win: { ...TS_FILE, fileKind: "pdf", fileMime: "application/x-pdf" } }));
     await flush();
-    expect(host.querySelector("img")!.getAttribute("src")).toBe("data:image/gif;base64,");
+    expect(host.querySelector("iframe")!.getAttribute("src")).toBe("data:application/x-pdf;base64,");
     expect(reads().length).toBe(3);
   });
 

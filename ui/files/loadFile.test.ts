@@ -27,9 +27,8 @@ describe("loadFile", () => {
   });
 
   it.each([
-    ["image", "image/png", "data:image/png;base64,QUJD"],
     ["pdf", "application/pdf", "data:application/pdf;base64,QUJD"],
-    ["image", undefined, "data:application/octet-stream;base64,QUJD"],
+    ["pdf", undefined, "data:application/octet-stream;base64,QUJD"],
   ] as const)("reads a %s (%s) as a data URL", async (kind, mime, dataUrl) => {
     const invoke = vi.fn().mockResolvedValue("QUJD");
     expect(await loadFile(invoke, "/p/f", kind, mime)).toEqual({ status: "ready", text: "", dataUrl, error: "" });
@@ -37,13 +36,16 @@ describe("loadFile", () => {
     expect(MEDIA_READ_LIMIT).toBe(25000000);
   });
 
-  it("asks the media server for a video's URL, of any size, without reading it", async () => {
+  it.each([
+    ["video", "/p/clip.webm", "video/webm"],
+    ["image", "/p/shot.png", "image/png"],
+  ] as const)("asks the media server for a %s's URL, of any size, without reading it", async (kind, path, mime) => {
     const media = { url: "http://127.0.0.1:4100/00ff", token: "00ff" };
     const invoke = vi.fn().mockResolvedValue(media);
-    expect(await loadFile(invoke, "/p/clip.webm", "video", "video/webm", "L3AvY2xpcC53ZWJt")).toEqual({
+    expect(await loadFile(invoke, path, kind, mime, "L3AvY2xpcC53ZWJt")).toEqual({
       status: "ready", text: "", dataUrl: "", error: "", media,
     });
-    expect(invoke.mock.calls).toEqual([["open_media_url", { path: "/p/clip.webm", pathBase64: "L3AvY2xpcC53ZWJt" }]]);
+    expect(invoke.mock.calls).toEqual([["open_media_url", { path, pathBase64: "L3AvY2xpcC53ZWJt" }]]);
   });
 
   it("shows why a video cannot be served", async () => {

@@ -1,5 +1,6 @@
-// Reads a file window's content through the core: text for text files, a data URL for images
-// and PDFs, and for videos a URL on the core's media server, which serves the file in ranges.
+// Reads a file window's content through the core: text for text files, a data URL for PDFs, and
+// for videos and images a URL on the core's media server, which serves the file from disk in
+// ranges: measured, an image shows sooner that way than through a base64 copy of it.
 import type { FileKind, Invoke } from "../workspace/types";
 import type { LoadStatus } from "./highlightDecision";
 import { loadErrorText, MISSING_PATH, UNSUPPORTED_TYPE } from "./loadErrorText";
@@ -18,7 +19,7 @@ export interface FileContent {
   kind?: FileKind;
   /** Set when only a part of the file is shown, saying which. */
   notice?: string;
-  /** A video's address on the media server, and the token that keeps it served (see releaseFile). */
+  /** A video's or image's address on the media server, and the token that keeps it served (see releaseFile). */
   media?: MediaUrl;
 }
 
@@ -73,11 +74,11 @@ export async function loadFile(
   const where: FilePlace = pathBase64 === undefined ? { path } : { path, pathBase64 };
   try {
     if (kind === "text") return await loadText(invoke, where);
-    if (kind === "video") {
-      // Any size: the player reads the ranges it needs from disk, never the whole file at once.
+    if (kind === "video" || kind === "image") {
+      // Any size: the web view reads what it needs from disk, never a copy of the whole file.
       return ready("", { media: (await invoke("open_media_url", { ...where })) as MediaUrl });
     }
-    if (kind === "image" || kind === "pdf") {
+    if (kind === "pdf") {
       const base64 = (await invoke("read_file_base64", { ...where, maxBytes: MEDIA_READ_LIMIT })) as string;
       return { ...LOADING, status: "ready", dataUrl: `data:${mime || "application/octet-stream"};base64,${base64}` };
     }
@@ -87,7 +88,7 @@ export async function loadFile(
   }
 }
 
-/** Lets go of what a load holds in the core: a video's URL stops being served. Never rejects. */
+/** Lets go of what a load holds in the core: a video's or image's URL stops being served. Never rejects. */
 export function releaseFile(invoke: Invoke, content: FileContent): void {
   if (!content.media) return;
   invoke("close_media_url", { token: content.media.token }).catch(() => {});

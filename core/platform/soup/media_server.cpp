@@ -57,6 +57,7 @@ struct Transfer {
     uint64_t first = 0;
     uint64_t next = 0;
     uint64_t end = 0;  // one past the last byte to send
+    bool paced = false;  // a player's stream, rather than a file the page needs whole (an image)
     gint64 started_us = g_get_monotonic_time();
 
     // Appends the next piece. Cuts the connection when the file was deleted or shortened while it
@@ -113,8 +114,9 @@ struct Transfer {
     // The next piece at once, or when the pace allows.
     static void on_wrote_chunk(SoupServerMessage* msg, gpointer data) {
         auto* transfer = static_cast<Transfer*>(data);
-        const int64_t wait_us =
-            MediaServer::pace_wait_us(transfer->next - transfer->first, g_get_monotonic_time() - transfer->started_us);
+        const int64_t wait_us = !transfer->paced ? 0
+                                : MediaServer::pace_wait_us(transfer->next - transfer->first,
+                                                            g_get_monotonic_time() - transfer->started_us);
         if (wait_us <= 0) return transfer->send_next(msg);
         GSource* later = g_timeout_source_new(static_cast<guint>((wait_us + 999) / 1000));
         g_source_set_callback(
@@ -240,7 +242,8 @@ struct MediaServer::Impl {
             log_line(std::string("media: ") + method + " " + (range != nullptr ? range : "(whole file)") + " at " +
                      std::to_string(g_get_monotonic_time() / 1000) + " ms: " + std::to_string(length) + " bytes");
         }
-        soup_message_headers_set_content_type(response, mime_type_of(*file).c_str(), nullptr);
+        const std::string mime = mime_type_of(*file);
+        soup_message_headers_set_content_type(response, mime.c_str(), nullptr);
         soup_message_headers_set_content_length(response, static_cast<goffset>(length));
         SoupMessageBody* body = soup_server_message_get_response_body(msg);
         if (head || length == 0) {
@@ -248,7 +251,8 @@ struct MediaServer::Impl {
             return;
         }
         soup_message_body_set_accumulate(body, FALSE);
-        auto* transfer = new Transfer{tokens, token, std::move(fd), span.first, span.first, span.first + length};
+        const bool played = mime.rfind("video/", 0) == 0 || mime.rfind("audio/", 0) == 0;
+        auto* transfer = new Transfer{tokens, token, std::move(fd), span.first, span.first, span.first + length, played};
         g_object_set_data_full(G_OBJECT(msg), "orvane-transfer", transfer,
                                [](gpointer data) { delete static_cast<Transfer*>(data); });
         g_signal_connect(msg, "wrote-chunk", G_CALLBACK(Transfer::on_wrote_chunk), transfer);

@@ -19,10 +19,11 @@ public:
     // Read and written per piece: what one range response holds in memory at a time.
     static constexpr size_t kPieceBytes = 256 * 1024;
 
-    // The pace of one response: its first kBurstBytes at once, the rest at kBytesPerSecond, far
-    // above what any video plays at. A player whose response floods the loopback at full speed
-    // has its next request (the seek to an index at the end of the file) held up behind that
-    // flood for seconds; it also buffers hundreds of MB it may never show.
+    // The pace of one response to a player (a video or audio file; an image goes at full speed):
+    // its first kBurstBytes at once, the rest at kBytesPerSecond, far above what any video plays
+    // at. A player whose response floods the loopback at full speed has its next request (the
+    // seek to an index at the end of the file) held up behind that flood for seconds; it also
+    // buffers hundreds of MB it may never show.
     static constexpr uint64_t kBurstBytes = 4ull * 1024 * 1024;
     static constexpr uint64_t kBytesPerSecond = 32ull * 1024 * 1024;
     // How long to wait before sending more, `sent` bytes into a response started `elapsed_us` ago.
