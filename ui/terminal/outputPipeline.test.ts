@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  IDLE_WRITE_MS,
   OUTPUT_CAP,
   ensureOutputListener,
   forgetSessionOutput,
@@ -43,6 +44,8 @@ function fakeTerm() {
 
 const ID = "0123456789-session";
 let frames: ReturnType<typeof fakeFrames>;
+/** The pipeline's clock, moved only by a test. */
+let clock: number;
 let handler: Handler | null;
 let logLines: string[];
 let consoleLines: string[];
@@ -53,6 +56,7 @@ function emit(id: string, data: string) {
 
 beforeEach(async () => {
   frames = fakeFrames();
+  clock = 0;
   handler = null;
   logLines = [];
   consoleLines = [];
@@ -61,6 +65,7 @@ beforeEach(async () => {
   setOutputPipelineHooks({
     requestFrame: frames.requestFrame,
     cancelFrame: frames.cancelFrame,
+    now: () => clock,
     listen: async (_event, h) => {
       handler = h as Handler;
       return () => {};
@@ -418,6 +423,52 @@ describe("more writes while the emulator keeps up", () => {
     expect(expected).toBe(lines);
     expect(written).toBe(lines * 64);
   }, 60000);
+});
+
+describe("output for a window that has been quiet", () => {
+  it("is written at once, without waiting for a frame, and then each frame as usual", () => {
+    const term = { writes: [] as string[], write: (data: string, done?: () => void) => void (term.writes.push(data), done?.()) };
+    registerTerminalOutput(ID, term);
+    clock += IDLE_WRITE_MS;
+    emit(ID, "a");
+    expect([term.writes, frames.pending]).toEqual([["a"], 0]);
+    // Busy again: what comes soon after waits for the frame and goes in one write.
+    clock += 10;
+    emit(ID, "b");
+    emit(ID, "c");
+    expect([term.writes, frames.pending]).toEqual([["a"], 1]);
+    frames.runFrame();
+    expect(term.writes).toEqual(["a", "bc"]);
+    clock += IDLE_WRITE_MS;
+    emit(ID, "d");
+    expect(term.writes).toEqual(["a", "bc", "d"]);
+  });
+
+  it.each([
+    ["just opened", () => {}],
+    ["written to a moment ago", () => (emit(ID, "x"), frames.runFrame(), (clock += IDLE_WRITE_MS - 1))],
+    ["held", () => ((clock += IDLE_WRITE_MS), setOutputPaused(ID, true))],
+  ])("waits for a frame when the window was %s", (_name, before) => {
+    const term = fakeTerm();
+    registerTerminalOutput(ID, term);
+    before();
+    const writes = term.writes.length;
+    emit(ID, "late");
+    expect(term.writes.length).toBe(writes);
+  });
+
+  it("waits while the emulator still parses an earlier write, and follows it", () => {
+    const parsed: (() => void)[] = [];
+    const writes: string[] = [];
+    registerTerminalOutput(ID, { write: (data, done) => void (writes.push(data), done && parsed.push(done)) });
+    clock += IDLE_WRITE_MS;
+    emit(ID, "first");
+    clock += IDLE_WRITE_MS;
+    emit(ID, "second");
+    expect(writes).toEqual(["first"]);
+    parsed.shift()!();
+    expect(writes).toEqual(["first", "second"]);
+  });
 });
 
 describe("output observers", () => {

@@ -1,7 +1,9 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
 // per-session output log and each window's emulator. A display frame writes what arrived
 // since the last one in one write; from then on each parsed write hands the emulator what
-// arrived meanwhile, so a flood runs at the emulator's own speed. The emulator parses in short
+// arrived meanwhile, so a flood runs at the emulator's own speed. Output for a window that has
+// written nothing for a while (a key's echo) is written at once: waiting for a frame to write
+// it, and then for the next to draw it, put a frame more between a key and its character. The emulator parses in short
 // time slices of its own and yields between them, so drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
@@ -31,6 +33,8 @@ interface RegistryEntry {
   paused: boolean;
   /** Writes handed to the emulator that it has not finished taking in. */
   writing: number;
+  /** When the last write was handed over (or the window registered). */
+  lastWriteAt: number;
 }
 
 type Listen = (
@@ -38,18 +42,26 @@ type Listen = (
   handler: (event: { payload: TerminalDataPayload }) => void,
 ) => Promise<() => void>;
 
-/** Seams for tests: the event subscription and the display-frame scheduler. */
+/** Seams for tests: the event subscription, the display-frame scheduler and the clock. */
 export interface OutputPipelineHooks {
   listen: Listen;
   requestFrame: (callback: () => void) => number;
   cancelFrame: (handle: number) => void;
+  now: () => number;
 }
 
 const defaultHooks: OutputPipelineHooks = {
   listen: (event, handler) => bridgeListen<TerminalDataPayload>(event, handler),
   requestFrame: (callback) => window.requestAnimationFrame(() => callback()),
   cancelFrame: (handle) => window.cancelAnimationFrame(handle),
+  now: () => performance.now(),
 };
+
+/**
+ * A window that has written nothing for this long writes new output at once. A busy one writes
+ * every frame, so its output still goes in one write per frame.
+ */
+export const IDLE_WRITE_MS = 50;
 
 let hooks: OutputPipelineHooks = defaultHooks;
 const registry = new Map<string, RegistryEntry>();
@@ -101,7 +113,8 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
   const total = entry.buffer.length + data.length;
   entry.buffer.append(data);
   if (debug) console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
-  scheduleFlush(id);
+  if (entry.raf === null && entry.writing === 0 && hooks.now() - entry.lastWriteAt >= IDLE_WRITE_MS) writeBuffer(id, entry);
+  else scheduleFlush(id);
 }
 
 /**
@@ -136,6 +149,7 @@ function writeBuffer(sessionId: string, entry: RegistryEntry): void {
   const text = entry.buffer.take();
   if (verbose()) debugLog(`FLUSH ${sessionId.slice(0, 5)} wrote ${text.length} chars`);
   entry.writing += 1;
+  entry.lastWriteAt = hooks.now();
   entry.term.write(text, () => {
     entry.writing -= 1;
     writeBuffer(sessionId, entry);
@@ -186,7 +200,14 @@ export function registerTerminalOutput(sessionId: string, term: OutputTarget): v
   if (previous?.raf != null) hooks.cancelFrame(previous.raf);
   const pending = pendingOutput.get(sessionId);
   pendingOutput.delete(sessionId);
-  registry.set(sessionId, { term, buffer: pending ?? new CappedText(OUTPUT_CAP), raf: null, paused: false, writing: 0 });
+  registry.set(sessionId, {
+    term,
+    buffer: pending ?? new CappedText(OUTPUT_CAP),
+    raf: null,
+    paused: false,
+    writing: 0,
+    lastWriteAt: hooks.now(),
+  });
   if (pending) scheduleFlush(sessionId);
 }
 
