@@ -184,7 +184,7 @@ try {
   }
   console.log(
     `runaway (a+)+$ on lines of 40 a: message shown after median ${ms(median(stops))}, worst ${ms(Math.max(...stops))} ` +
-      `(the matching is stopped 100 ms after it starts); longest page stall ${ms(Math.max(...stalls))}`,
+      `(goal <= 100 ms; the matching is stopped once stuck for 50 ms); longest page stall ${ms(Math.max(...stalls))}`,
   );
 } finally {
   await app.close();

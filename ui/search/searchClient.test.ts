@@ -1,10 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchClient, POST_CHARS_PER_TASK, RENEW_DELAY_MS, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { LOG_LINE_CAP } from "../terminal/outputLog";
+import {
+  createSearchClient,
+  LATE_TIMER_MS,
+  POST_CHARS_PER_TASK,
+  RENEW_DELAY_MS,
+  SEARCH_BUDGET_MS,
+  STOPPED_MESSAGE,
+  UNAVAILABLE_MESSAGE,
+  type SearchOutcome,
+  type WorkerLike,
+} from "./searchClient";
 import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
 const expression = { query: "x+", caseSensitive: false, regex: true };
+const runawayQuery = { query: "(a+)+$", caseSensitive: false, regex: true };
 const sources = [{ kind: "output" as const, key: "s1" }];
 
 class FakeWorker implements WorkerLike {
@@ -26,10 +38,11 @@ class FakeWorker implements WorkerLike {
   }
 }
 
-/** A client on fake workers and a hand-run clock. */
+/** A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand. */
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
   const timers = new Map<number, { action: () => void; ms: number }>();
+  const clock = { now: 0 };
   let nextTimer = 1;
   const client = createSearchClient({
     startWorker: () => {
@@ -43,6 +56,7 @@ function setup(logged: [string, string][] = []) {
       return nextTimer++;
     },
     clearTimer: (handle) => timers.delete(handle as number),
+    now: () => clock.now,
   });
   const runTimers = (ms: number) => {
     for (const [handle, timer] of [...timers]) {
@@ -51,7 +65,7 @@ function setup(logged: [string, string][] = []) {
       timer.action();
     }
   };
-  return { client, workers, runTimers, timers };
+  return { client, workers, runTimers, timers, clock };
 }
 
 const settled = async <T,>(promise: Promise<T>) => {
@@ -198,6 +212,45 @@ describe("search client", () => {
       { type: "file", windowId: "w1", text: "file text" },
       expect.objectContaining({ type: "search" }),
     ]);
+  });
+
+  it("starts the next worker in the task after a stop, fed the newest of each log, and answers the same query asked meanwhile as stopped", async () => {
+    const line = "x".repeat(39) + "\n";
+    const lines = (count: number) => line.repeat(count);
+    // s1's oldest chunk holds only lines that its newer ones push out of what is kept.
+    const logged: [string, string][] = [["s1", lines(LOG_LINE_CAP)], ["s2", "quiet\n"], ["s1", lines(LOG_LINE_CAP)], ["s1", lines(2)]];
+    const { client, workers, runTimers } = setup(logged);
+    const stuck = client.search(sources, runawayQuery);
+    // New output asks the same query again while the first still runs.
+    const again = client.search(sources, { ...runawayQuery });
+    workers[0].reply({ type: "started", request: workers[0].searches()[0].request });
+    runTimers(SEARCH_BUDGET_MS);
+    expect(await stuck).toEqual({ stopped: STOPPED_MESSAGE });
+    expect(await again).toEqual({ stopped: STOPPED_MESSAGE });
+    // The message shows first; the new worker comes in the next task, and is not asked the runaway again.
+    expect(workers).toHaveLength(1);
+    runTimers(0);
+    expect(workers).toHaveLength(2);
+    expect(workers[1].posted).toEqual([{ type: "output", chunks: logged.slice(1) }]);
+  });
+
+  it.each([
+    ["its word comes in then: the search runs on", true],
+    ["nothing comes: the worker is ended", false],
+  ])("a budget's timer that fires late looks once more first; %s", async (_name, moved) => {
+    const { client, workers, runTimers, timers, clock } = setup();
+    const answer = client.search(sources, expression);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request });
+    // The page's thread was held up past the budget.
+    clock.now = SEARCH_BUDGET_MS + LATE_TIMER_MS + 1;
+    runTimers(SEARCH_BUDGET_MS);
+    expect(workers[0].terminated).toBe(false);
+    if (moved) workers[0].reply({ type: "progress", request: search.request });
+    runTimers(0);
+    expect(workers[0].terminated).toBe(!moved);
+    if (moved) expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
+    else expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
   });
 
   it("an expression that keeps finishing windows' texts is given a new budget each time", async () => {

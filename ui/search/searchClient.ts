@@ -1,7 +1,8 @@
 // The page's side of the search worker: feeds it output in batches, asks it the newest query at
 // once (the worker drops a search replaced meanwhile; the same query asked again waits for its
 // answer), and stops an expression that runs past its budget by ending the worker. A new worker
-// is fed again from the page's own logs and the open files' text, a part per page task.
+// is started at once in its place and fed again from the page's own logs and the open files'
+// text, a part per page task.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { unpackResults, type PackedResults } from "./packedResults";
@@ -10,12 +11,19 @@ import type { SearchSource } from "./searchIndex";
 
 /**
  * How long matching an expression may go without moving on (finishing a window's text, or a few
- * hundred of its lines) before the worker is ended: a runaway expression stays on one line,
- * while a large search that keeps moving runs on, also on a busy machine.
+ * dozen of its lines) before the worker is ended: a runaway expression stays on one line, while
+ * a large search that keeps moving runs on. The worker tells it moves on every 10 ms, so only a
+ * worker stuck, or starved for several times that, is ended. With the way there and the message
+ * shown, a runaway is stopped within 100 ms of the keystroke.
  * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
-export const SEARCH_BUDGET_MS = 100;
+export const SEARCH_BUDGET_MS = 50;
+/**
+ * A budget's timer that fires this much late found the page's thread held up: the worker's
+ * word that it moved on may be waiting behind the timer, so it is looked at once more first.
+ */
+export const LATE_TIMER_MS = 10;
 /**
  * Output is sent to the worker this often, in one message, rather than per chunk. A terminal
  * that floods sends a log's worth of lines each time, so this also bounds that copying.
@@ -79,6 +87,8 @@ export interface SearchClientDeps {
   loggedOutput: () => [string, string][];
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
+  /** Milliseconds, for telling a late budget timer. */
+  now?: () => number;
 }
 
 interface Waiting {
@@ -102,6 +112,7 @@ export interface SearchClient {
 export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const setTimer = deps.setTimer ?? ((action, ms) => setTimeout(action, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  const now = deps.now ?? (() => performance.now());
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
   /** Set when a worker could not be started: the page has none to give (it is not tried again). */
@@ -169,22 +180,47 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     runNext();
   };
 
+  /**
+   * Starts the next worker in a later task, so that the page shows the stop first, and the new
+   * worker is fed while the user mends the expression rather than after.
+   */
+  const replaceSoon = () => void setTimer(() => worker ?? live(), 0);
+
   /** The worker is stuck in `request`: it is ended, and the search awaited goes to a new one. */
   const runaway = (request: number) => {
     stopWorker();
-    if (running?.request === request) return finish({ stopped: STOPPED_MESSAGE });
-    // A replaced search ran away before the worker reached the newest: that one is asked again.
-    if (running && !queued) queued = running;
-    else running?.resolve(null);
-    running = null;
-    runNext();
+    if (running?.request === request) {
+      // The same query asked again meanwhile (new output) would only run away again.
+      if (queued && sameQuery(queued.options, running.options)) {
+        queued.resolve({ stopped: STOPPED_MESSAGE });
+        queued = null;
+      }
+      finish({ stopped: STOPPED_MESSAGE });
+    } else {
+      // A replaced search ran away before the worker reached the newest: that one is asked again.
+      if (running && !queued) queued = running;
+      else running?.resolve(null);
+      running = null;
+      runNext();
+    }
+    replaceSoon();
+  };
+
+  /** Ends the worker once `request` has not moved on for the budget, unless the page was held up meanwhile. */
+  const watch = (request: number, ms: number) => {
+    const due = now() + ms;
+    budget = setTimer(() => {
+      budget = null;
+      if (now() - due > LATE_TIMER_MS) watch(request, 0);
+      else runaway(request);
+    }, ms);
   };
 
   const onMessage = (message: FromSearchWorker) => {
     if (message.type === "started" || message.type === "progress") {
       // The budget follows whichever search the worker is on, a replaced one too: it may be stuck.
       clearBudget();
-      if (expressions.has(message.request)) budget = setTimer(() => runaway(message.request), SEARCH_BUDGET_MS);
+      if (expressions.has(message.request)) watch(message.request, SEARCH_BUDGET_MS);
       return;
     }
     // The worker answers in order: the searches before this one are done with or dropped.
@@ -223,7 +259,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     };
     worker = started;
     // What the page still holds: its logs (what a window shows, as plain lines) and the files.
-    post(...outputMessages(deps.loggedOutput()));
+    // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
+    post(...outputMessages(trimFloods(deps.loggedOutput())));
     for (const [windowId, text] of files) post({ type: "file", windowId, text });
     return started;
   };

@@ -9,8 +9,8 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 export type SearchRequest = Extract<ToSearchWorker, { type: "search" }>;
 
-/** Progress is told at most this often: enough for the page's budget, few messages. */
-const PROGRESS_EVERY_MS = 20;
+/** Progress is told at most this often: a fifth of the page's budget, few messages. */
+const PROGRESS_EVERY_MS = 10;
 
 export interface SearchRunnerDeps {
   index: SearchIndex;
