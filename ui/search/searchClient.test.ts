@@ -38,7 +38,10 @@ class FakeWorker implements WorkerLike {
   }
 }
 
-/** A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand. */
+/**
+ * A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand.
+ * `logged`: the page's logs as [session id, text] pairs.
+ */
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
   const timers = new Map<number, { action: () => void; ms: number }>();
@@ -50,7 +53,8 @@ function setup(logged: [string, string][] = []) {
       workers.push(worker);
       return worker;
     },
-    loggedOutput: () => logged,
+    loggedSessions: () => [...new Set(logged.map(([sessionId]) => sessionId))],
+    heldOutput: (sessionId) => logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])),
     setTimer: (action, ms) => {
       timers.set(nextTimer, { action, ms });
       return nextTimer++;
@@ -231,7 +235,10 @@ describe("search client", () => {
     expect(workers).toHaveLength(1);
     runTimers(0);
     expect(workers).toHaveLength(2);
-    expect(workers[1].posted).toEqual([{ type: "output", chunks: logged.slice(1) }]);
+    expect(workers[1].posted).toEqual([
+      { type: "output", chunks: [logged[2], logged[3]] },
+      { type: "output", chunks: [logged[1]] },
+    ]);
   });
 
   it.each([
@@ -284,17 +291,27 @@ describe("search client", () => {
     expect(await answer).toEqual({ results: [], took: 900 });
   });
 
-  it("feeds a new worker large logs a part per page task, with later messages after them in order", () => {
+  it("feeds a new worker large logs a part per page task, each log read in its turn, with later messages after them in order", () => {
     const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
-    const { client, workers, runTimers } = setup([["s1", part("a")], ["s2", part("b")], ["s1", part("c")]]);
+    const logged: [string, string][] = [["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]];
+    const { client, workers, runTimers } = setup(logged);
     client.setFile("w1", "file text");
     void client.search(sources, options);
-    client.forgetOutput("s2");
     // The first task posts a little over its share, and no more.
-    expect(workers[0].posted).toEqual([{ type: "output", chunks: [["s1", part("a")]] }, { type: "output", chunks: [["s2", part("b")]] }]);
+    expect(workers[0].posted).toEqual([{ type: "output", chunks: [logged[0]] }, { type: "output", chunks: [logged[1]] }]);
+    // Output now: s2's log, not yet read, holds it; s1's was sent, so it goes in the batch.
+    logged.push(["s2", "late"], ["s1", "late"]);
+    client.feedOutput("s2", "late");
+    client.feedOutput("s1", "late");
+    client.forgetOutput("s3");
     runTimers(0);
-    expect(workers[0].posted.slice(2).map((m) => m.type)).toEqual(["output", "file", "search", "forgetOutput"]);
-    expect(workers[0].posted[2]).toEqual({ type: "output", chunks: [["s1", part("c")]] });
+    expect(workers[0].posted.slice(2)).toEqual([
+      { type: "output", chunks: [logged[2], ["s2", "late"]] },
+      { type: "file", windowId: "w1", text: "file text" },
+      expect.objectContaining({ type: "search" }),
+      { type: "output", chunks: [["s1", "late"]] },
+      { type: "forgetOutput", sessionId: "s3" },
+    ]);
   });
 
   it("an ended worker's unposted messages are dropped with it", async () => {
@@ -348,7 +365,8 @@ describe("search client", () => {
       startWorker: () => {
         throw new Error("no workers here");
       },
-      loggedOutput: () => [],
+      loggedSessions: () => [],
+      heldOutput: () => [],
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => client.feedOutput("s1", "x")).not.toThrow();

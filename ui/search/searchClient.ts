@@ -83,8 +83,10 @@ export interface WorkerLike {
 
 export interface SearchClientDeps {
   startWorker: () => WorkerLike;
-  /** The page's logs as [session id, text] pairs, to feed a new worker with. */
-  loggedOutput: () => [string, string][];
+  /** The sessions whose logs feed a new worker. */
+  loggedSessions: () => string[];
+  /** What the page's log holds for a session, as texts in order. */
+  heldOutput: (sessionId: string) => string[];
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
   /** Milliseconds, for telling a late budget timer. */
@@ -128,8 +130,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   /** The requests posted and not yet answered that are matched as an expression, which alone can run away. */
   const expressions = new Set<number>();
   let budget: unknown = null;
-  /** Messages not yet posted, in order; the rest go in later tasks. */
-  let outbox: ToSearchWorker[] = [];
+  /**
+   * Messages not yet posted, in order; the rest go in later tasks. A "held" one stands for a
+   * session's log, read only in its turn: reading every log at once held the page up.
+   */
+  let outbox: (ToSearchWorker | { type: "held"; sessionId: string })[] = [];
+  /** Sessions whose logs are still to be read for the worker: they hold the output arriving meanwhile. */
+  const toRead = new Set<string>();
   let pumpTimer: unknown = null;
 
   const pump = () => {
@@ -137,6 +144,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     let posted = 0;
     while (outbox.length > 0 && posted < POST_CHARS_PER_TASK) {
       const message = outbox.shift()!;
+      if (message.type === "held") {
+        if (!toRead.delete(message.sessionId)) continue;
+        // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
+        const chunks = trimFloods(deps.heldOutput(message.sessionId).map((text): [string, string] => [message.sessionId, text]));
+        outbox.unshift(...outputMessages(chunks));
+        continue;
+      }
       posted += charsIn(message);
       worker?.postMessage(message);
     }
@@ -160,6 +174,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     worker?.terminate();
     worker = null;
     outbox = [];
+    toRead.clear();
     if (pumpTimer !== null) clearTimer(pumpTimer);
     pumpTimer = null;
     if (feedTimer !== null) clearTimer(feedTimer);
@@ -259,9 +274,11 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     };
     worker = started;
     // What the page still holds: its logs (what a window shows, as plain lines) and the files.
-    // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
-    post(...outputMessages(trimFloods(deps.loggedOutput())));
-    for (const [windowId, text] of files) post({ type: "file", windowId, text });
+    const sessions = deps.loggedSessions();
+    for (const sessionId of sessions) toRead.add(sessionId);
+    outbox.push(...sessions.map((sessionId) => ({ type: "held" as const, sessionId })));
+    outbox.push(...[...files].map(([windowId, text]): ToSearchWorker => ({ type: "file", windowId, text })));
+    pump();
     return started;
   };
 
@@ -302,8 +319,10 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
 
   return {
     feedOutput(sessionId, chunk) {
-      // A worker starts with everything in the page's logs, this chunk included.
+      // A worker starts with everything in the page's logs, this chunk included; so does a log
+      // not yet read for it.
       if (!worker) return void live();
+      if (toRead.has(sessionId)) return;
       batch.push([sessionId, chunk]);
       batchChars += chunk.length;
       if (batchChars >= FEED_BATCH_CHARS) {
@@ -314,6 +333,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       else feedTimer ??= setTimer(sendBatch, FEED_DELAY_MS);
     },
     forgetOutput(sessionId) {
+      toRead.delete(sessionId);
       sendBatch();
       post({ type: "forgetOutput", sessionId });
       renewSoon();
