@@ -119,7 +119,7 @@ describe("search client", () => {
     const { client, workers } = setup();
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     const results = [{ matches: [], total: 0 }, { matches: [{ line: 4, fromEnd: 0, before: "a ", match: "x", after: " b" }], total: 3 }];
     workers[0].reply({ type: "results", request: search.request, packed: packResults(results), took: 3 });
     expect(await answer).toEqual({ results, took: 3 });
@@ -173,7 +173,7 @@ describe("search client", () => {
     const stuck = client.search(sources, { query: "(a+)+$", caseSensitive: false, regex: true });
     const newest = client.search(sources, options);
     const [runaway] = workers[0].searches();
-    workers[0].reply({ type: "started", request: runaway.request });
+    workers[0].reply({ type: "started", request: runaway.request, at: 0 });
     runTimers(SEARCH_BUDGET_MS);
     expect(workers[0].terminated).toBe(true);
     expect(await settled(stuck)).toBeNull();
@@ -188,9 +188,9 @@ describe("search client", () => {
     void client.search(sources, expression);
     void client.search(sources, options);
     const [replaced, running] = workers[0].searches();
-    workers[0].reply({ type: "started", request: replaced.request });
+    workers[0].reply({ type: "started", request: replaced.request, at: 0 });
     expect(timers.size).toBe(1);
-    workers[0].reply({ type: "started", request: running.request });
+    workers[0].reply({ type: "started", request: running.request, at: 0 });
     expect(timers.size).toBe(0);
   });
 
@@ -201,7 +201,7 @@ describe("search client", () => {
     const [search] = workers[0].searches();
     // The budget counts from the start of the matching, not from the request.
     expect(timers.size).toBe(0);
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
     runTimers(SEARCH_BUDGET_MS);
     expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
@@ -248,25 +248,33 @@ describe("search client", () => {
     const { client, workers, runTimers, timers, clock } = setup();
     const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     // The page's thread was held up past the budget.
     clock.now = SEARCH_BUDGET_MS + LATE_TIMER_MS + 1;
     runTimers(SEARCH_BUDGET_MS);
     expect(workers[0].terminated).toBe(false);
-    if (moved) workers[0].reply({ type: "progress", request: search.request });
+    if (moved) workers[0].reply({ type: "progress", request: search.request, at: clock.now });
     runTimers(0);
     expect(workers[0].terminated).toBe(!moved);
     if (moved) expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
     else expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
   });
 
+  it("counts the budget from when the worker started matching, not from when the busy page heard of it", () => {
+    const { client, workers, timers, clock } = setup();
+    void client.search(sources, expression);
+    clock.now = 30;
+    workers[0].reply({ type: "started", request: workers[0].searches()[0].request, at: 0 });
+    expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS - 30]);
+  });
+
   it("an expression that keeps finishing windows' texts is given a new budget each time", async () => {
     const { client, workers, runTimers, timers } = setup();
     const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
     // One budget runs at a time: the latest.
     expect(timers.size).toBe(1);
     workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 250 });
@@ -282,8 +290,8 @@ describe("search client", () => {
     const { client, workers, runTimers, timers } = setup();
     const answer = client.search(sources, asked);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
     expect(timers.size).toBe(0);
     runTimers(10 * SEARCH_BUDGET_MS);
     expect(workers[0].terminated).toBe(false);
@@ -330,7 +338,7 @@ describe("search client", () => {
     const { client, workers, timers } = setup();
     const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
     await answer;
     expect(timers.size).toBe(0);

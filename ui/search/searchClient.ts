@@ -13,8 +13,9 @@ import type { SearchSource } from "./searchIndex";
  * How long matching an expression may go without moving on (finishing a window's text, or a few
  * dozen of its lines) before the worker is ended: a runaway expression stays on one line, while
  * a large search that keeps moving runs on. The worker tells it moves on every 10 ms, so only a
- * worker stuck, or starved for several times that, is ended. With the way there and the message
- * shown, a runaway is stopped within 100 ms of the keystroke.
+ * worker stuck, or starved for several times that, is ended. It counts from when the worker said
+ * so, not from when the page, perhaps busy, heard it: with the way there and the message shown,
+ * a runaway is stopped within 100 ms of the keystroke.
  * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
@@ -39,9 +40,10 @@ export const RENEW_DELAY_MS = 1000;
 const FEED_BATCH_CHARS = 1 << 20;
 /**
  * At most about this many characters are posted to the worker per page task: copying every
- * log into a new worker at once would hold the page for as long as copying takes.
+ * log into a new worker at once would hold the page for as long as copying takes. A megabyte's
+ * reading, trimming and copying took 20 ms and more on a busy machine.
  */
-export const POST_CHARS_PER_TASK = 1 << 20;
+export const POST_CHARS_PER_TASK = 1 << 18;
 
 const charsIn = (message: ToSearchWorker) =>
   message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
@@ -89,7 +91,7 @@ export interface SearchClientDeps {
   heldOutput: (sessionId: string) => string[];
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
-  /** Milliseconds, for telling a late budget timer. */
+  /** The time, in milliseconds since the epoch, as the worker tells it. */
   now?: () => number;
 }
 
@@ -114,7 +116,7 @@ export interface SearchClient {
 export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const setTimer = deps.setTimer ?? ((action, ms) => setTimeout(action, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
-  const now = deps.now ?? (() => performance.now());
+  const now = deps.now ?? (() => performance.timeOrigin + performance.now());
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
   /** Set when a worker could not be started: the page has none to give (it is not tried again). */
@@ -221,21 +223,26 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     replaceSoon();
   };
 
-  /** Ends the worker once `request` has not moved on for the budget, unless the page was held up meanwhile. */
-  const watch = (request: number, ms: number) => {
-    const due = now() + ms;
-    budget = setTimer(() => {
-      budget = null;
-      if (now() - due > LATE_TIMER_MS) watch(request, 0);
-      else runaway(request);
-    }, ms);
+  /**
+   * Ends the worker at `due` unless `request` moved on meanwhile. A timer that fires late looks
+   * once more first, after the messages waiting behind it.
+   */
+  const watch = (request: number, due: number, looked = false) => {
+    budget = setTimer(
+      () => {
+        budget = null;
+        if (!looked && now() - due > LATE_TIMER_MS) watch(request, due, true);
+        else runaway(request);
+      },
+      looked ? 0 : Math.max(0, due - now()),
+    );
   };
 
   const onMessage = (message: FromSearchWorker) => {
     if (message.type === "started" || message.type === "progress") {
       // The budget follows whichever search the worker is on, a replaced one too: it may be stuck.
       clearBudget();
-      if (expressions.has(message.request)) watch(message.request, SEARCH_BUDGET_MS);
+      if (expressions.has(message.request)) watch(message.request, message.at + SEARCH_BUDGET_MS);
       return;
     }
     // The worker answers in order: the searches before this one are done with or dropped.
