@@ -154,7 +154,9 @@ try {
     );
   }
 
-  // A runaway expression on long lines of "a" (printed by the first terminal): the time until the message shows.
+  // A runaway expression on long lines of "a" (printed by the first terminal): the time until the
+  // message shows. The first run meets a worker that holds every log; each later one comes right
+  // after a stop, while the new worker is still taking the logs in, and so includes that.
   const stops = [];
   const stalls = [];
   for (let run = 0; run < RUNS; run++) {
@@ -184,7 +186,7 @@ try {
   }
   console.log(
     `runaway (a+)+$ on lines of 40 a: message shown after median ${ms(median(stops))}, worst ${ms(Math.max(...stops))} ` +
-      `(the matching is stopped 100 ms after it starts); longest page stall ${ms(Math.max(...stalls))}`,
+      `(goal <= 100 ms; the matching is stopped once stuck for 50 ms; runs: ${stops.map(ms).join(", ")}); longest page stall ${ms(Math.max(...stalls))}`,
   );
 } finally {
   await app.close();

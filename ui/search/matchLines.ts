@@ -135,8 +135,11 @@ function lineMatch(line: string, position: number, start: number, end: number, f
   };
 }
 
-/** Lines matched between two calls of matchLines' `moving`. */
-export const LINES_PER_STEP = 256;
+/**
+ * Lines matched between two calls of `moving`: few enough that a slow expression that still
+ * moves on tells so well within the page's budget.
+ */
+export const LINES_PER_STEP = 64;
 
 /**
  * The matches of `pattern` (a global one) in `lines`, whose first is at position `first`. The

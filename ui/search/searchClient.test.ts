@@ -1,10 +1,22 @@
 import { describe, expect, it, vi } from "vitest";
-import { createSearchClient, POST_CHARS_PER_TASK, RENEW_DELAY_MS, SEARCH_BUDGET_MS, STOPPED_MESSAGE, UNAVAILABLE_MESSAGE, type SearchOutcome, type WorkerLike } from "./searchClient";
+import { LOG_LINE_CAP } from "../terminal/outputLog";
+import {
+  createSearchClient,
+  LATE_TIMER_MS,
+  POST_CHARS_PER_TASK,
+  RENEW_DELAY_MS,
+  SEARCH_BUDGET_MS,
+  STOPPED_MESSAGE,
+  UNAVAILABLE_MESSAGE,
+  type SearchOutcome,
+  type WorkerLike,
+} from "./searchClient";
 import { packResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 const options = { query: "x", caseSensitive: false, regex: false };
 const expression = { query: "x+", caseSensitive: false, regex: true };
+const runawayQuery = { query: "(a+)+$", caseSensitive: false, regex: true };
 const sources = [{ kind: "output" as const, key: "s1" }];
 
 class FakeWorker implements WorkerLike {
@@ -26,10 +38,14 @@ class FakeWorker implements WorkerLike {
   }
 }
 
-/** A client on fake workers and a hand-run clock. */
+/**
+ * A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand.
+ * `logged`: the page's logs as [session id, text] pairs.
+ */
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
   const timers = new Map<number, { action: () => void; ms: number }>();
+  const clock = { now: 0 };
   let nextTimer = 1;
   const client = createSearchClient({
     startWorker: () => {
@@ -37,12 +53,14 @@ function setup(logged: [string, string][] = []) {
       workers.push(worker);
       return worker;
     },
-    loggedOutput: () => logged,
+    loggedSessions: () => [...new Set(logged.map(([sessionId]) => sessionId))],
+    heldOutput: (sessionId) => logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])),
     setTimer: (action, ms) => {
       timers.set(nextTimer, { action, ms });
       return nextTimer++;
     },
     clearTimer: (handle) => timers.delete(handle as number),
+    now: () => clock.now,
   });
   const runTimers = (ms: number) => {
     for (const [handle, timer] of [...timers]) {
@@ -51,7 +69,7 @@ function setup(logged: [string, string][] = []) {
       timer.action();
     }
   };
-  return { client, workers, runTimers, timers };
+  return { client, workers, runTimers, timers, clock };
 }
 
 const settled = async <T,>(promise: Promise<T>) => {
@@ -101,7 +119,7 @@ describe("search client", () => {
     const { client, workers } = setup();
     const answer = client.search(sources, options);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     const results = [{ matches: [], total: 0 }, { matches: [{ line: 4, fromEnd: 0, before: "a ", match: "x", after: " b" }], total: 3 }];
     workers[0].reply({ type: "results", request: search.request, packed: packResults(results), took: 3 });
     expect(await answer).toEqual({ results, took: 3 });
@@ -155,7 +173,7 @@ describe("search client", () => {
     const stuck = client.search(sources, { query: "(a+)+$", caseSensitive: false, regex: true });
     const newest = client.search(sources, options);
     const [runaway] = workers[0].searches();
-    workers[0].reply({ type: "started", request: runaway.request });
+    workers[0].reply({ type: "started", request: runaway.request, at: 0 });
     runTimers(SEARCH_BUDGET_MS);
     expect(workers[0].terminated).toBe(true);
     expect(await settled(stuck)).toBeNull();
@@ -170,9 +188,9 @@ describe("search client", () => {
     void client.search(sources, expression);
     void client.search(sources, options);
     const [replaced, running] = workers[0].searches();
-    workers[0].reply({ type: "started", request: replaced.request });
+    workers[0].reply({ type: "started", request: replaced.request, at: 0 });
     expect(timers.size).toBe(1);
-    workers[0].reply({ type: "started", request: running.request });
+    workers[0].reply({ type: "started", request: running.request, at: 0 });
     expect(timers.size).toBe(0);
   });
 
@@ -183,7 +201,7 @@ describe("search client", () => {
     const [search] = workers[0].searches();
     // The budget counts from the start of the matching, not from the request.
     expect(timers.size).toBe(0);
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
     runTimers(SEARCH_BUDGET_MS);
     expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
@@ -200,13 +218,63 @@ describe("search client", () => {
     ]);
   });
 
+  it("starts the next worker in the task after a stop, fed the newest of each log, and answers the same query asked meanwhile as stopped", async () => {
+    const line = "x".repeat(39) + "\n";
+    const lines = (count: number) => line.repeat(count);
+    // s1's oldest chunk holds only lines that its newer ones push out of what is kept.
+    const logged: [string, string][] = [["s1", lines(LOG_LINE_CAP)], ["s2", "quiet\n"], ["s1", lines(LOG_LINE_CAP)], ["s1", lines(2)]];
+    const { client, workers, runTimers } = setup(logged);
+    const stuck = client.search(sources, runawayQuery);
+    // New output asks the same query again while the first still runs.
+    const again = client.search(sources, { ...runawayQuery });
+    workers[0].reply({ type: "started", request: workers[0].searches()[0].request });
+    runTimers(SEARCH_BUDGET_MS);
+    expect(await stuck).toEqual({ stopped: STOPPED_MESSAGE });
+    expect(await again).toEqual({ stopped: STOPPED_MESSAGE });
+    // The message shows first; the new worker comes in the next task, and is not asked the runaway again.
+    expect(workers).toHaveLength(1);
+    runTimers(0);
+    expect(workers).toHaveLength(2);
+    expect(workers[1].posted).toEqual([
+      { type: "output", chunks: [logged[2], logged[3]] },
+      { type: "output", chunks: [logged[1]] },
+    ]);
+  });
+
+  it.each([
+    ["its word comes in then: the search runs on", true],
+    ["nothing comes: the worker is ended", false],
+  ])("a budget's timer that fires late looks once more first; %s", async (_name, moved) => {
+    const { client, workers, runTimers, timers, clock } = setup();
+    const answer = client.search(sources, expression);
+    const [search] = workers[0].searches();
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
+    // The page's thread was held up past the budget.
+    clock.now = SEARCH_BUDGET_MS + LATE_TIMER_MS + 1;
+    runTimers(SEARCH_BUDGET_MS);
+    expect(workers[0].terminated).toBe(false);
+    if (moved) workers[0].reply({ type: "progress", request: search.request, at: clock.now });
+    runTimers(0);
+    expect(workers[0].terminated).toBe(!moved);
+    if (moved) expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS]);
+    else expect(await answer).toEqual({ stopped: STOPPED_MESSAGE });
+  });
+
+  it("counts the budget from when the worker started matching, not from when the busy page heard of it", () => {
+    const { client, workers, timers, clock } = setup();
+    void client.search(sources, expression);
+    clock.now = 30;
+    workers[0].reply({ type: "started", request: workers[0].searches()[0].request, at: 0 });
+    expect([...timers.values()].map((t) => t.ms)).toEqual([SEARCH_BUDGET_MS - 30]);
+  });
+
   it("an expression that keeps finishing windows' texts is given a new budget each time", async () => {
     const { client, workers, runTimers, timers } = setup();
     const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
     // One budget runs at a time: the latest.
     expect(timers.size).toBe(1);
     workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 250 });
@@ -222,8 +290,8 @@ describe("search client", () => {
     const { client, workers, runTimers, timers } = setup();
     const answer = client.search(sources, asked);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
-    workers[0].reply({ type: "progress", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
+    workers[0].reply({ type: "progress", request: search.request, at: 0 });
     expect(timers.size).toBe(0);
     runTimers(10 * SEARCH_BUDGET_MS);
     expect(workers[0].terminated).toBe(false);
@@ -231,17 +299,27 @@ describe("search client", () => {
     expect(await answer).toEqual({ results: [], took: 900 });
   });
 
-  it("feeds a new worker large logs a part per page task, with later messages after them in order", () => {
+  it("feeds a new worker large logs a part per page task, each log read in its turn, with later messages after them in order", () => {
     const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
-    const { client, workers, runTimers } = setup([["s1", part("a")], ["s2", part("b")], ["s1", part("c")]]);
+    const logged: [string, string][] = [["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]];
+    const { client, workers, runTimers } = setup(logged);
     client.setFile("w1", "file text");
     void client.search(sources, options);
-    client.forgetOutput("s2");
     // The first task posts a little over its share, and no more.
-    expect(workers[0].posted).toEqual([{ type: "output", chunks: [["s1", part("a")]] }, { type: "output", chunks: [["s2", part("b")]] }]);
+    expect(workers[0].posted).toEqual([{ type: "output", chunks: [logged[0]] }, { type: "output", chunks: [logged[1]] }]);
+    // Output now: s2's log, not yet read, holds it; s1's was sent, so it goes in the batch.
+    logged.push(["s2", "late"], ["s1", "late"]);
+    client.feedOutput("s2", "late");
+    client.feedOutput("s1", "late");
+    client.forgetOutput("s3");
     runTimers(0);
-    expect(workers[0].posted.slice(2).map((m) => m.type)).toEqual(["output", "file", "search", "forgetOutput"]);
-    expect(workers[0].posted[2]).toEqual({ type: "output", chunks: [["s1", part("c")]] });
+    expect(workers[0].posted.slice(2)).toEqual([
+      { type: "output", chunks: [logged[2], ["s2", "late"]] },
+      { type: "file", windowId: "w1", text: "file text" },
+      expect.objectContaining({ type: "search" }),
+      { type: "output", chunks: [["s1", "late"]] },
+      { type: "forgetOutput", sessionId: "s3" },
+    ]);
   });
 
   it("an ended worker's unposted messages are dropped with it", async () => {
@@ -260,7 +338,7 @@ describe("search client", () => {
     const { client, workers, timers } = setup();
     const answer = client.search(sources, expression);
     const [search] = workers[0].searches();
-    workers[0].reply({ type: "started", request: search.request });
+    workers[0].reply({ type: "started", request: search.request, at: 0 });
     workers[0].reply({ type: "results", request: search.request, packed: packResults([]), took: 1 });
     await answer;
     expect(timers.size).toBe(0);
@@ -295,7 +373,8 @@ describe("search client", () => {
       startWorker: () => {
         throw new Error("no workers here");
       },
-      loggedOutput: () => [],
+      loggedSessions: () => [],
+      heldOutput: () => [],
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => client.feedOutput("s1", "x")).not.toThrow();

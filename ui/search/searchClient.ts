@@ -1,7 +1,8 @@
 // The page's side of the search worker: feeds it output in batches, asks it the newest query at
 // once (the worker drops a search replaced meanwhile; the same query asked again waits for its
 // answer), and stops an expression that runs past its budget by ending the worker. A new worker
-// is fed again from the page's own logs and the open files' text, a part per page task.
+// is started at once in its place and fed again from the page's own logs and the open files'
+// text, a part per page task.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { unpackResults, type PackedResults } from "./packedResults";
@@ -10,12 +11,20 @@ import type { SearchSource } from "./searchIndex";
 
 /**
  * How long matching an expression may go without moving on (finishing a window's text, or a few
- * hundred of its lines) before the worker is ended: a runaway expression stays on one line,
- * while a large search that keeps moving runs on, also on a busy machine.
+ * dozen of its lines) before the worker is ended: a runaway expression stays on one line, while
+ * a large search that keeps moving runs on. The worker tells it moves on every 10 ms, so only a
+ * worker stuck, or starved for several times that, is ended. It counts from when the worker said
+ * so, not from when the page, perhaps busy, heard it: with the way there and the message shown,
+ * a runaway is stopped within 100 ms of the keystroke.
  * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
-export const SEARCH_BUDGET_MS = 100;
+export const SEARCH_BUDGET_MS = 50;
+/**
+ * A budget's timer that fires this much late found the page's thread held up: the worker's
+ * word that it moved on may be waiting behind the timer, so it is looked at once more first.
+ */
+export const LATE_TIMER_MS = 10;
 /**
  * Output is sent to the worker this often, in one message, rather than per chunk. A terminal
  * that floods sends a log's worth of lines each time, so this also bounds that copying.
@@ -31,9 +40,10 @@ export const RENEW_DELAY_MS = 1000;
 const FEED_BATCH_CHARS = 1 << 20;
 /**
  * At most about this many characters are posted to the worker per page task: copying every
- * log into a new worker at once would hold the page for as long as copying takes.
+ * log into a new worker at once would hold the page for as long as copying takes. A megabyte's
+ * reading, trimming and copying took 20 ms and more on a busy machine.
  */
-export const POST_CHARS_PER_TASK = 1 << 20;
+export const POST_CHARS_PER_TASK = 1 << 18;
 
 const charsIn = (message: ToSearchWorker) =>
   message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
@@ -75,10 +85,14 @@ export interface WorkerLike {
 
 export interface SearchClientDeps {
   startWorker: () => WorkerLike;
-  /** The page's logs as [session id, text] pairs, to feed a new worker with. */
-  loggedOutput: () => [string, string][];
+  /** The sessions whose logs feed a new worker. */
+  loggedSessions: () => string[];
+  /** What the page's log holds for a session, as texts in order. */
+  heldOutput: (sessionId: string) => string[];
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
+  /** The time, in milliseconds since the epoch, as the worker tells it. */
+  now?: () => number;
 }
 
 interface Waiting {
@@ -102,6 +116,7 @@ export interface SearchClient {
 export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const setTimer = deps.setTimer ?? ((action, ms) => setTimeout(action, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  const now = deps.now ?? (() => performance.timeOrigin + performance.now());
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
   /** Set when a worker could not be started: the page has none to give (it is not tried again). */
@@ -117,8 +132,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   /** The requests posted and not yet answered that are matched as an expression, which alone can run away. */
   const expressions = new Set<number>();
   let budget: unknown = null;
-  /** Messages not yet posted, in order; the rest go in later tasks. */
-  let outbox: ToSearchWorker[] = [];
+  /**
+   * Messages not yet posted, in order; the rest go in later tasks. A "held" one stands for a
+   * session's log, read only in its turn: reading every log at once held the page up.
+   */
+  let outbox: (ToSearchWorker | { type: "held"; sessionId: string })[] = [];
+  /** Sessions whose logs are still to be read for the worker: they hold the output arriving meanwhile. */
+  const toRead = new Set<string>();
   let pumpTimer: unknown = null;
 
   const pump = () => {
@@ -126,6 +146,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     let posted = 0;
     while (outbox.length > 0 && posted < POST_CHARS_PER_TASK) {
       const message = outbox.shift()!;
+      if (message.type === "held") {
+        if (!toRead.delete(message.sessionId)) continue;
+        // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
+        const chunks = trimFloods(deps.heldOutput(message.sessionId).map((text): [string, string] => [message.sessionId, text]));
+        outbox.unshift(...outputMessages(chunks));
+        continue;
+      }
       posted += charsIn(message);
       worker?.postMessage(message);
     }
@@ -149,6 +176,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     worker?.terminate();
     worker = null;
     outbox = [];
+    toRead.clear();
     if (pumpTimer !== null) clearTimer(pumpTimer);
     pumpTimer = null;
     if (feedTimer !== null) clearTimer(feedTimer);
@@ -169,22 +197,52 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     runNext();
   };
 
+  /**
+   * Starts the next worker in a later task, so that the page shows the stop first, and the new
+   * worker is fed while the user mends the expression rather than after.
+   */
+  const replaceSoon = () => void setTimer(() => worker ?? live(), 0);
+
   /** The worker is stuck in `request`: it is ended, and the search awaited goes to a new one. */
   const runaway = (request: number) => {
     stopWorker();
-    if (running?.request === request) return finish({ stopped: STOPPED_MESSAGE });
-    // A replaced search ran away before the worker reached the newest: that one is asked again.
-    if (running && !queued) queued = running;
-    else running?.resolve(null);
-    running = null;
-    runNext();
+    if (running?.request === request) {
+      // The same query asked again meanwhile (new output) would only run away again.
+      if (queued && sameQuery(queued.options, running.options)) {
+        queued.resolve({ stopped: STOPPED_MESSAGE });
+        queued = null;
+      }
+      finish({ stopped: STOPPED_MESSAGE });
+    } else {
+      // A replaced search ran away before the worker reached the newest: that one is asked again.
+      if (running && !queued) queued = running;
+      else running?.resolve(null);
+      running = null;
+      runNext();
+    }
+    replaceSoon();
+  };
+
+  /**
+   * Ends the worker at `due` unless `request` moved on meanwhile. A timer that fires late looks
+   * once more first, after the messages waiting behind it.
+   */
+  const watch = (request: number, due: number, looked = false) => {
+    budget = setTimer(
+      () => {
+        budget = null;
+        if (!looked && now() - due > LATE_TIMER_MS) watch(request, due, true);
+        else runaway(request);
+      },
+      looked ? 0 : Math.max(0, due - now()),
+    );
   };
 
   const onMessage = (message: FromSearchWorker) => {
     if (message.type === "started" || message.type === "progress") {
       // The budget follows whichever search the worker is on, a replaced one too: it may be stuck.
       clearBudget();
-      if (expressions.has(message.request)) budget = setTimer(() => runaway(message.request), SEARCH_BUDGET_MS);
+      if (expressions.has(message.request)) watch(message.request, message.at + SEARCH_BUDGET_MS);
       return;
     }
     // The worker answers in order: the searches before this one are done with or dropped.
@@ -223,8 +281,11 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     };
     worker = started;
     // What the page still holds: its logs (what a window shows, as plain lines) and the files.
-    post(...outputMessages(deps.loggedOutput()));
-    for (const [windowId, text] of files) post({ type: "file", windowId, text });
+    const sessions = deps.loggedSessions();
+    for (const sessionId of sessions) toRead.add(sessionId);
+    outbox.push(...sessions.map((sessionId) => ({ type: "held" as const, sessionId })));
+    outbox.push(...[...files].map(([windowId, text]): ToSearchWorker => ({ type: "file", windowId, text })));
+    pump();
     return started;
   };
 
@@ -265,8 +326,10 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
 
   return {
     feedOutput(sessionId, chunk) {
-      // A worker starts with everything in the page's logs, this chunk included.
+      // A worker starts with everything in the page's logs, this chunk included; so does a log
+      // not yet read for it.
       if (!worker) return void live();
+      if (toRead.has(sessionId)) return;
       batch.push([sessionId, chunk]);
       batchChars += chunk.length;
       if (batchChars >= FEED_BATCH_CHARS) {
@@ -277,6 +340,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       else feedTimer ??= setTimer(sendBatch, FEED_DELAY_MS);
     },
     forgetOutput(sessionId) {
+      toRead.delete(sessionId);
       sendBatch();
       post({ type: "forgetOutput", sessionId });
       renewSoon();

@@ -60,7 +60,7 @@ describe("search index, asked the same query again", () => {
 
 describe("search index, telling that the matching moves on", () => {
   it.each([
-    // An expression could be stuck on any one line: it tells every few hundred lines as well.
+    // An expression could be stuck on any one line: it tells every few dozen lines as well.
     ["an expression", query("line \\d+", true), 4 + 1],
     // Plain text is matched in one linear pass per source: once, when the source is done.
     ["plain text", query("line"), 1],

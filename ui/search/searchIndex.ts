@@ -82,7 +82,7 @@ export class SearchIndex {
 
   /**
    * Matches per source, in the order given; a source with nothing held has none. `moving` is
-   * called after each source matched and, for an expression, every few hundred lines within one.
+   * called after each source matched and, for an expression, every few dozen lines within one.
    */
   search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
     const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;

@@ -12,10 +12,10 @@ export type ToSearchWorker =
   | { type: "search"; request: number; sources: SearchSource[]; options: QueryOptions };
 
 export type FromSearchWorker =
-  /** The matching itself has begun: the time budget runs from here. */
-  | { type: "started"; request: number }
-  /** The matching goes on: it finished another window's text, or more of its lines. The budget starts again. */
-  | { type: "progress"; request: number }
+  /** The matching itself has begun at `at` (milliseconds since the epoch): the time budget runs from here. */
+  | { type: "started"; request: number; at: number }
+  /** The matching goes on at `at`: it finished another window's text, or more of its lines. The budget starts again. */
+  | { type: "progress"; request: number; at: number }
   /** One entry per source asked, packed; `took`: the matching's time in milliseconds. */
   | { type: "results"; request: number; packed: PackedResults; took: number }
   | { type: "failed"; request: number; error: string };

@@ -41,7 +41,7 @@ describe("search runner", () => {
     runner.search(ask(1, "hit"));
     expect(replies).toEqual([]);
     turn();
-    expect(replies[0]).toEqual({ type: "started", request: 1 });
+    expect(replies[0]).toEqual({ type: "started", request: 1, at: expect.any(Number) });
     expect(answers()).toEqual([{ request: 1, totals: [1, 2, 0] }]);
   });
 

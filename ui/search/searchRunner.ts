@@ -9,14 +9,15 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 export type SearchRequest = Extract<ToSearchWorker, { type: "search" }>;
 
-/** Progress is told at most this often: enough for the page's budget, few messages. */
-const PROGRESS_EVERY_MS = 20;
+/** Progress is told at most this often: a fifth of the page's budget, few messages. */
+const PROGRESS_EVERY_MS = 10;
 
 export interface SearchRunnerDeps {
   index: SearchIndex;
   reply: (message: FromSearchWorker, transfer?: Transferable[]) => void;
   /** Calls `action` once the messages already waiting have been handled. */
   later: (action: () => void) => void;
+  /** Milliseconds since the epoch: the page's clock too. */
   now?: () => number;
 }
 
@@ -25,21 +26,21 @@ export interface SearchRunner {
   search(request: SearchRequest): void;
 }
 
-export function createSearchRunner({ index, reply, later, now = () => performance.now() }: SearchRunnerDeps): SearchRunner {
+export function createSearchRunner({ index, reply, later, now = () => performance.timeOrigin + performance.now() }: SearchRunnerDeps): SearchRunner {
   let next: SearchRequest | null = null;
 
   const run = ({ request, sources, options }: SearchRequest): void => {
     const compiled = compileQuery(options);
     if (!compiled?.pattern) return reply({ type: "failed", request, error: compiled?.error ?? "empty query" });
     index.prepare(sources);
-    reply({ type: "started", request });
     const start = now();
+    reply({ type: "started", request, at: start });
     let told = start;
     const results = index.search(sources, compiled, () => {
       const at = now();
       if (at - told < PROGRESS_EVERY_MS) return;
       told = at;
-      reply({ type: "progress", request });
+      reply({ type: "progress", request, at });
     });
     const took = now() - start;
     const packed = packResults(results);

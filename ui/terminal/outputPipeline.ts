@@ -257,12 +257,17 @@ export function observeForgotten(observer: (sessionId: string) => void): () => v
   return () => forgetObservers.delete(observer);
 }
 
+/** The sessions with logged output. */
+export function loggedSessions(): string[] {
+  return outputLog.sessions();
+}
+
 /**
- * Every session's logged output as [session id, text] pairs in order: the lines and tail, then
- * output not yet made into lines. Nothing is converted here, on the page's thread.
+ * A session's logged output as texts in order: the lines and tail, then output not yet made
+ * into lines. Nothing is converted here, on the page's thread.
  */
-export function loggedOutput(): [string, string][] {
-  return outputLog.sessions().flatMap((sessionId) => outputLog.held(sessionId).map((text): [string, string] => [sessionId, text]));
+export function heldOutput(sessionId: string): string[] {
+  return outputLog.held(sessionId);
 }
 
 /** Holds (or releases) a registered window's output; releasing writes what was held. */
