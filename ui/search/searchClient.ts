@@ -13,13 +13,14 @@ import type { SearchSource } from "./searchIndex";
  * How long matching an expression may go without moving on (finishing a window's text, or a few
  * dozen of its lines) before the worker is ended: a runaway expression stays on one line, while
  * a large search that keeps moving runs on. The worker tells it moves on every 10 ms, so only a
- * worker stuck, or starved for several times that, is ended. It counts from when the worker said
- * so, not from when the page, perhaps busy, heard it: with the way there and the message shown,
- * a runaway is stopped within 100 ms of the keystroke.
+ * worker stuck, or starved for several times that, is ended: at 50 ms a worker starved on a
+ * loaded machine was taken for a runaway while an ordinary expression was typed. It counts from
+ * when the worker said so, not from when the page, perhaps busy, heard it: with the way there
+ * and the message shown, a runaway is stopped within 100 ms of the keystroke.
  * Plain text is matched in linear time and never runs away, so it has no budget: on a busy
  * machine a starved worker would otherwise be ended, and fed again, for nothing.
  */
-export const SEARCH_BUDGET_MS = 50;
+export const SEARCH_BUDGET_MS = 75;
 /**
  * A budget's timer that fires this much late found the page's thread held up: the worker's
  * word that it moved on may be waiting behind the timer, so it is looked at once more first.
