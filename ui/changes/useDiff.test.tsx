@@ -13,6 +13,15 @@ vi.mock("../bridge", () => ({
     new Promise((resolve, reject) => calls.push({ path: args.path, answer: resolve, fail: reject })),
 }));
 
+// The highlighter answers at once, telling what it was asked to colour.
+const coloured: string[] = [];
+vi.mock("../files/highlighter", () => ({
+  highlightInWorker: async (text: string) => {
+    coloured.push(text);
+    return text.split("\n");
+  },
+}));
+
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 let host: HTMLElement;
@@ -20,6 +29,7 @@ let root: Root;
 let shown: DiffAnswer | null;
 beforeEach(() => {
   calls.length = 0;
+  coloured.length = 0;
   host = document.body.appendChild(document.createElement("div"));
   root = createRoot(host);
 });
@@ -64,6 +74,13 @@ describe("useDiff", () => {
     expect(diffText()).toBe("A1");
     await answer("a.ts", reply("A2"));
     expect(diffText()).toBe("A2");
+  });
+
+  it("colours ahead the diffs of the first files read ahead, and only theirs", async () => {
+    const names = ["a.ts", "b.ts", "c.ts"];
+    show(names.map((name) => file(name)), null);
+    for (const name of names) await answer(name, reply(`@@ -1 +1 @@\n-${name} old\n+${name} new\n`));
+    expect(coloured).toEqual(["a.ts new", "a.ts old", "b.ts new", "b.ts old"]);
   });
 
   it("keeps the answer read ahead when the selected file's own read gives the same diff", async () => {

@@ -3,7 +3,8 @@ import { invoke } from "../bridge";
 import { loadErrorText } from "../files/loadErrorText";
 import { TEXT_READ_LIMIT } from "../files/loadFile";
 import type { ChangedFile } from "../git/gitStatus";
-import { fileVersion, filesToReadAhead } from "./diffReadAhead";
+import { READIED_FILES, fileVersion, filesToReadAhead } from "./diffReadAhead";
+import { readyDiff } from "./preparedDiffs";
 
 export type DiffAnswer =
   | { status: "loading" }
@@ -45,7 +46,7 @@ interface ReadDiff {
 /**
  * The selected file's diff against HEAD, read again whenever `file` is a new answer from the
  * status (the file changed). The first of `files` are read ahead, so that a selected file shows
- * the diff read ahead at once while its own read runs.
+ * the diff read ahead at once while its own read runs; the very first are made ready to show.
  */
 export function useDiff(projectPath: string, files: readonly ChangedFile[], file: ChangedFile | null): DiffAnswer | null {
   const [answer, setAnswer] = useState<{ file: ChangedFile; diff: DiffAnswer } | null>(null);
@@ -57,6 +58,9 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
     const listed = new Set(files.map((listedFile) => listedFile.path));
     for (const path of diffs.keys()) if (!listed.has(path)) diffs.delete(path);
     const versions = new Map([...diffs].map(([path, read]) => [path, read.version]));
+    // The first files' diffs are also read and coloured ahead; more would push each other out
+    // of what the highlighter keeps.
+    const readied = new Set(files.slice(0, READIED_FILES).map((listed) => listed.path));
     let current = true;
     // One at a time, so that a selected file's own read never waits behind them.
     void (async () => {
@@ -64,6 +68,7 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
         const diff = await readDiff(projectPath, ahead);
         if (!current) return;
         if (diff.status !== "error") diffs.set(ahead.path, { version: fileVersion(ahead), diff });
+        if (diff.status === "ready" && !diff.binary && readied.has(ahead.path)) await readyDiff(ahead, diff.diff);
       }
     })();
     return () => {
