@@ -12,7 +12,7 @@ describe("preparedDiff", () => {
 
   it.each([
     ["the same text shown again", [diffOf("b")], true],
-    ["the same text after as many others as are kept", Array.from({ length: DIFFS_KEPT - 1 }, (_, i) => diffOf(`other ${i}`)), true],
+    ["the same text after fewer others than are kept", Array.from({ length: DIFFS_KEPT - 1 }, (_, i) => diffOf(`other ${i}`)), true],
     ["a text after more others than are kept", Array.from({ length: DIFFS_KEPT }, (_, i) => diffOf(`other ${i}`)), false],
   ])("gives the work done before for %s", (_what, between, kept) => {
     const text = diffOf("b");
