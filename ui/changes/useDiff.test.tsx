@@ -4,7 +4,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChangedFile } from "../git/gitStatus";
 import { changedFile as file } from "./changedFileFixture";
-import { type DiffAnswer, useDiff } from "./useDiff";
+import { type DiffAnswer, RECHECK_DELAY_MS, useDiff } from "./useDiff";
 
 // Each git_diff call waits until the test answers it.
 const calls: { path: string; answer: (reply: unknown) => void; fail: (error: string) => void }[] = [];
@@ -45,11 +45,10 @@ function Probe({ files, selected }: { files: ChangedFile[]; selected: ChangedFil
 const show = (files: ChangedFile[], selected: ChangedFile | null) => act(() => root.render(<Probe files={files} selected={selected} />));
 
 const reply = (diff: string) => ({ diff, binary: false, oldSize: null, newSize: 10 });
-/** Answers the oldest waiting call for `path`. */
+/** Answers the oldest call for `path`, once it is made. */
 async function answer(path: string, value: unknown) {
-  const index = calls.findIndex((call) => call.path === path);
-  expect(index).toBeGreaterThanOrEqual(0);
-  const [call] = calls.splice(index, 1);
+  await vi.waitFor(() => expect(calls.some((call) => call.path === path)).toBe(true), { timeout: 5000 });
+  const [call] = calls.splice(calls.findIndex((waiting) => waiting.path === path), 1);
   await act(async () => call.answer(value));
 }
 const diffText = () => (shown?.status === "ready" ? shown.diff : shown?.status);
@@ -67,7 +66,10 @@ describe("useDiff", () => {
 
     show([a, b], b);
     expect(diffText()).toBe("B1");
+    // Read again only once the diff read ahead had time to be drawn.
+    const selected = performance.now();
     await answer("b.ts", reply("B2"));
+    expect(performance.now() - selected).toBeGreaterThanOrEqual(RECHECK_DELAY_MS - 20);
     expect(diffText()).toBe("B2");
     // Back to a: its read ahead diff, until its own read answers.
     show([a, b], a);
@@ -115,6 +117,7 @@ describe("useDiff", () => {
 
     show([bin, a], a);
     // The read ahead and the selection's own read both fail.
+    await vi.waitFor(() => expect(calls.map((call) => call.path)).toEqual(["a.ts", "a.ts"]));
     await act(async () => calls.splice(0).forEach((call) => call.fail("git could not compare a.ts.")));
     expect(shown).toEqual({ status: "error", error: "git could not compare a.ts." });
     // Once another file was shown, a shows loading again: its failure was not kept for it.

@@ -36,6 +36,9 @@ function readDiff(projectPath: string, file: ChangedFile): Promise<DiffAnswer> {
   );
 }
 
+/** How long after it is shown a diff read ahead is read again, to show the file's latest. */
+export const RECHECK_DELAY_MS = 200;
+
 const sameAnswer = (a: DiffAnswer, b: DiffAnswer) => JSON.stringify(a) === JSON.stringify(b);
 
 interface ReadDiff {
@@ -79,7 +82,10 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
   useEffect(() => {
     if (file === null) return;
     let current = true;
-    void readDiff(projectPath, file).then((diff) => {
+    // A diff read ahead for this version is shown at once, and checked once its first screen is
+    // drawn: running git meanwhile takes the machine's cores from the page as it draws.
+    const readAheadShown = readAhead.current.diffs.get(file.path)?.version === fileVersion(file);
+    const timer = setTimeout(() => void readDiff(projectPath, file).then((diff) => {
       if (!current) return;
       const { diffs } = readAhead.current;
       const known = diffs.get(file.path)?.diff;
@@ -87,9 +93,10 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
       const kept = known && sameAnswer(known, diff) ? known : diff;
       if (diff.status !== "error") diffs.set(file.path, { version: fileVersion(file), diff: kept });
       setAnswer({ file, diff: kept });
-    });
+    }), readAheadShown ? RECHECK_DELAY_MS : 0);
     return () => {
       current = false;
+      clearTimeout(timer);
     };
   }, [projectPath, file]);
 
