@@ -85,15 +85,17 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
     // A diff read ahead for this version is shown at once, and checked once its first screen is
     // drawn: running git meanwhile takes the machine's cores from the page as it draws.
     const readAheadShown = readAhead.current.diffs.get(file.path)?.version === fileVersion(file);
-    const timer = setTimeout(() => void readDiff(projectPath, file).then((diff) => {
-      if (!current) return;
-      const { diffs } = readAhead.current;
-      const known = diffs.get(file.path)?.diff;
-      // The same diff again keeps its answer, so the view does not work it out again.
-      const kept = known && sameAnswer(known, diff) ? known : diff;
-      if (diff.status !== "error") diffs.set(file.path, { version: fileVersion(file), diff: kept });
-      setAnswer({ file, diff: kept });
-    }), readAheadShown ? RECHECK_DELAY_MS : 0);
+    const read = () =>
+      void readDiff(projectPath, file).then((diff) => {
+        if (!current) return;
+        const { diffs } = readAhead.current;
+        const known = diffs.get(file.path)?.diff;
+        // The same diff again keeps its answer, so the view does not work it out again.
+        const kept = known && sameAnswer(known, diff) ? known : diff;
+        if (diff.status !== "error") diffs.set(file.path, { version: fileVersion(file), diff: kept });
+        setAnswer({ file, diff: kept });
+      });
+    const timer = setTimeout(read, readAheadShown ? RECHECK_DELAY_MS : 0);
     return () => {
       current = false;
       clearTimeout(timer);
