@@ -31,7 +31,7 @@ const bridge = vi.hoisted(() => ({
   listen: async () => () => {},
 }));
 vi.mock("../bridge", () => bridge);
-vi.mock("../files/highlighter", () => ({ highlightInWorker: () => new Promise(() => {}) }));
+vi.mock("../files/highlighter", () => ({ highlightedBefore: () => undefined, highlightInWorker: () => new Promise(() => {}) }));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 

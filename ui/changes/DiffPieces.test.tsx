@@ -75,34 +75,66 @@ describe("DiffPieces", () => {
   });
 
   it("holds rows only in the pieces near the view, those in view first, and moves them along as the view scrolls", async () => {
-    // A laid-out page stood in for, on a canvas zoomed to 2: the view is 100 px high (200 on
-    // screen), each piece 100 px (200 on screen) under the last.
-    let scrolled = 0;
-    const rect = (top: number) => ({ top, bottom: top + 200, height: 200, left: 0, right: 200, width: 200, x: 0, y: top }) as DOMRect;
-    const layout = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
-      if (!this.classList.contains("diff-piece")) return rect(0);
-      return rect([...this.parentElement!.children].indexOf(this) * 200 - scrolled);
-    });
-    const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(100);
-    try {
-      const scroller = host.appendChild(document.createElement("div"));
-      const texts = Array.from({ length: 10 }, (_, i) => `piece ${i}`);
-      const holding = () => [...host.querySelectorAll(".diff-piece")].map((element) => element.childElementCount > 0);
-      act(() => createRoot(scroller).render(<DiffPieces fileKey="a.c" pieces={texts.map((text) => ({ markup: piece(text), rows: 5 }))} />));
+    await withLaidOutPage(async (layout) => {
+      const { holding, pieces } = showTenPieces();
       // Those in view fill first, in a task of their own, so the first screen waits for no more.
       expect(holding()).toEqual([true, true, false, false, false, false, false, false, false, false]);
       await vi.waitFor(() => expect(holding()).toEqual([true, true, true, false, false, false, false, false, false, false]));
       // An empty piece is as high as its rows, once a filled piece has shown a row's height.
-      await vi.waitFor(() => expect(host.querySelectorAll<HTMLElement>(".diff-piece")[9].style.height).toBe("100px"));
+      await vi.waitFor(() => expect(pieces()[9].style.height).toBe("100px"));
 
-      scrolled = 1000;
-      scroller.dispatchEvent(new Event("scroll"));
+      layout.scrolled = 1000;
+      host.querySelector(".diff-rows")!.parentElement!.dispatchEvent(new Event("scroll"));
       await vi.waitFor(() => expect(holding()).toEqual([false, false, false, true, true, true, true, true, false, false]));
-      expect(host.querySelectorAll<HTMLElement>(".diff-piece")[0].style.height).toBe("100px");
-      expect(host.querySelectorAll(".diff-piece")[5].textContent).toBe("piece 5");
+      expect(pieces()[0].style.height).toBe("100px");
+      expect(pieces()[5].textContent).toBe("piece 5");
+    });
+  });
+
+  it("fills the pieces around the view only after the frame that draws those in view", async () => {
+    const frames: FrameRequestCallback[] = [];
+    const frame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    try {
+      await withLaidOutPage(async () => {
+        const { holding } = showTenPieces();
+        const inView = [true, true, false, false, false, false, false, false, false, false];
+        await vi.waitFor(() => expect(holding()).toEqual(inView));
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        expect(holding()).toEqual(inView);
+        frames.splice(0).forEach((callback) => callback(performance.now()));
+        await vi.waitFor(() => expect(holding()).toEqual([true, true, true, false, false, false, false, false, false, false]));
+      });
     } finally {
-      layout.mockRestore();
-      height.mockRestore();
+      frame.mockRestore();
     }
   });
 });
+
+/**
+ * Runs `body` on a laid-out page stood in for, on a canvas zoomed to 2: the view is 100 px high
+ * (200 on screen), each piece 100 px (200 on screen) under the last, less what `scrolled` says.
+ */
+async function withLaidOutPage(body: (layout: { scrolled: number }) => Promise<void>) {
+  const layout = { scrolled: 0 };
+  const rect = (top: number) => ({ top, bottom: top + 200, height: 200, left: 0, right: 200, width: 200, x: 0, y: top }) as DOMRect;
+  const boxes = vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (this: HTMLElement) {
+    if (!this.classList.contains("diff-piece")) return rect(0);
+    return rect([...this.parentElement!.children].indexOf(this) * 200 - layout.scrolled);
+  });
+  const height = vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(100);
+  try {
+    await body(layout);
+  } finally {
+    boxes.mockRestore();
+    height.mockRestore();
+  }
+}
+
+/** Ten pieces of five rows each, in a scroller of their own. */
+function showTenPieces() {
+  const scroller = host.appendChild(document.createElement("div"));
+  const texts = Array.from({ length: 10 }, (_, i) => `piece ${i}`);
+  act(() => createRoot(scroller).render(<DiffPieces fileKey="a.c" pieces={texts.map((text) => ({ markup: piece(text), rows: 5 }))} />));
+  const pieces = () => [...host.querySelectorAll<HTMLElement>(".diff-piece")];
+  return { pieces, holding: () => pieces().map((element) => element.childElementCount > 0) };
+}

@@ -1,7 +1,8 @@
 // A diff's rows, in pieces of which only those near the view hold their rows; the others are
 // empty blocks of the same height. Pieces are filled in view first, with a bound on the time
 // spent per task, and again as the view scrolls: a long diff shows its first screen at once and
-// never holds the page up.
+// never holds the page up. Those around the view wait until the first screen is drawn, so that
+// its frame lays out only the rows it shows.
 import { useLayoutEffect, useRef } from "react";
 import type { RowPiece } from "./diffRows";
 import { piecesNearView, staleShownPieces } from "./pieceWindow";
@@ -52,8 +53,10 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
     sizeEmpty();
 
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let frame: number | undefined;
     const update = () => {
       timer = undefined;
+      frame = undefined;
       // On screen (the canvas may be zoomed) for what is near the view; in the page's own px
       // (offsetHeight) for the heights the blocks keep.
       const spans = blocks.map((block) => block.getBoundingClientRect());
@@ -89,11 +92,15 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
         state.filled[index] = pieces[index].markup;
         filledAny = true;
       }
-      // Filled pieces take their true height, which may bring others near the view: look again.
-      if (filledAny) timer = setTimeout(update, 0);
+      // Filled pieces take their true height, which may bring others near the view: look again,
+      // once the frame is drawn when these were the last rows in view.
+      if (!filledAny) return;
+      if (inViewToFill.length > 0 && !inViewToFill.some(unfilled)) {
+        frame = requestAnimationFrame(() => (timer = setTimeout(update, 0)));
+      } else timer = setTimeout(update, 0);
     };
     const onScroll = () => {
-      if (timer === undefined) timer = setTimeout(update, 0);
+      if (timer === undefined && frame === undefined) timer = setTimeout(update, 0);
     };
     // New rows of pieces already shown (the file's colour, often in the same task as its plain
     // rows) replace them before anything is measured: measuring first would lay out the rows
@@ -110,6 +117,7 @@ export default function DiffPieces({ fileKey, pieces }: DiffPiecesProps) {
     resized?.observe(scroller);
     return () => {
       clearTimeout(timer);
+      if (frame !== undefined) cancelAnimationFrame(frame);
       scroller.removeEventListener("scroll", onScroll);
       resized?.disconnect();
     };

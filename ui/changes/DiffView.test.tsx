@@ -7,10 +7,15 @@ import DiffView from "./DiffView";
 import { ROWS_PER_PIECE } from "./diffRows";
 import type { DiffAnswer } from "./useDiff";
 
-// The highlighter answers at once, line by line, marking every token of a side's text as one string span.
+// The highlighter answers at once, line by line, marking every token of a side's text as one
+// string span; it has kept a keyword colour for the texts that start with "kept".
+const colourLines = (text: string, kind: string) =>
+  text.split("\n").map((line) => `<span class="hljs-${kind}">${line.replace(/</g, "&lt;")}</span>`);
 vi.mock("../files/highlighter", () => ({
+  highlightedBefore: (text: string, _language: string | null, perLine: boolean) =>
+    text.startsWith("kept") && perLine ? colourLines(text, "keyword") : undefined,
   highlightInWorker: async (text: string, _language: string | null, perLine: boolean) => {
-    const lines = text.split("\n").map((line) => `<span class="hljs-string">${line.replace(/</g, "&lt;")}</span>`);
+    const lines = colourLines(text, "string");
     return perLine ? lines : [lines.join("\n")];
   },
 }));
@@ -80,6 +85,12 @@ describe("DiffView", () => {
     const lines = [...host.querySelectorAll(".diff-line")];
     expect(lines.map((row) => row.className)).toEqual(["diff-line diff-removed", "diff-line diff-added"]);
     expect(lines.map((row) => row.querySelector(".diff-code .hljs-string")?.textContent)).toEqual(["old", "new"]);
+  });
+
+  it("colours a diff highlighted lately in its first render, without waiting for the highlighter", () => {
+    act(() => root.render(<DiffView file={FILE} answer={ready(HEAD + "@@ -1 +1 @@\n-kept old\n+kept new\n")} />));
+    const lines = [...host.querySelectorAll(".diff-line")];
+    expect(lines.map((row) => row.querySelector(".diff-code .hljs-keyword")?.textContent)).toEqual(["kept old", "kept new"]);
   });
 
   it.each([

@@ -1,24 +1,22 @@
 import { useMemo } from "react";
 import { TEXT_READ_LIMIT } from "../files/loadFile";
-import { HIGHLIGHT_LIMIT } from "../files/highlightDecision";
 import { useHighlight } from "../files/useHighlight";
 import type { ChangedFile } from "../git/gitStatus";
-import { diffSides } from "./diffMarkup";
 import DiffPieces from "./DiffPieces";
-import { diffRowPieces } from "./diffRows";
-import { parseDiff } from "./parseDiff";
+import { diffSidesOf, preparedDiff, rowPieces } from "./preparedDiffs";
 import type { DiffAnswer } from "./useDiff";
 
 const sizeText = (size: number | null) => (size === null ? "none" : `${size.toLocaleString("en")} bytes`);
 
 function ReadyDiff({ file, diffText }: { file: ChangedFile; diffText: string }) {
-  const diff = useMemo(() => parseDiff(diffText), [diffText]);
-  const { newText, oldText } = useMemo(() => diffSides(diff), [diff]);
+  const prepared = useMemo(() => preparedDiff(diffText), [diffText]);
+  const { diff } = prepared;
+  const [newSide, oldSide] = diffSidesOf(file, prepared);
   // Each side comes back from the worker already cut into lines, so the page only joins them in.
-  const newLines = useHighlight(newText.length > 0 && newText.length <= HIGHLIGHT_LIMIT, newText, file.path, true);
-  const oldLines = useHighlight(oldText.length > 0 && oldText.length <= HIGHLIGHT_LIMIT, oldText, file.from ?? file.path, true);
+  const newLines = useHighlight(newSide.wanted, newSide.text, newSide.path, true);
+  const oldLines = useHighlight(oldSide.wanted, oldSide.text, oldSide.path, true);
 
-  const pieces = useMemo(() => diffRowPieces(diff, newLines, oldLines), [diff, newLines, oldLines]);
+  const pieces = useMemo(() => rowPieces(diff, newLines, oldLines), [diff, newLines, oldLines]);
   return (
     <>
       {diff.renamedFrom && diff.renamedTo && (

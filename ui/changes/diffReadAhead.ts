@@ -4,6 +4,8 @@ import type { ChangedFile } from "../git/gitStatus";
 
 /** Only the first few files of the list are read ahead: a long list costs no more than these. */
 export const READ_AHEAD_FILES = 8;
+/** Of those, the first few also have their diff read into rows and coloured ahead. */
+export const READIED_FILES = 2;
 /** A file with more changed lines than this is read only when selected. */
 export const READ_AHEAD_MOST_LINES = 20000;
 

@@ -4,13 +4,22 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ChangedFile } from "../git/gitStatus";
 import { changedFile as file } from "./changedFileFixture";
-import { type DiffAnswer, useDiff } from "./useDiff";
+import { type DiffAnswer, RECHECK_DELAY_MS, useDiff } from "./useDiff";
 
 // Each git_diff call waits until the test answers it.
 const calls: { path: string; answer: (reply: unknown) => void; fail: (error: string) => void }[] = [];
 vi.mock("../bridge", () => ({
   invoke: (_cmd: string, args: { path: string }) =>
     new Promise((resolve, reject) => calls.push({ path: args.path, answer: resolve, fail: reject })),
+}));
+
+// The highlighter answers at once, telling what it was asked to colour.
+const coloured: string[] = [];
+vi.mock("../files/highlighter", () => ({
+  highlightInWorker: async (text: string) => {
+    coloured.push(text);
+    return text.split("\n");
+  },
 }));
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -20,6 +29,7 @@ let root: Root;
 let shown: DiffAnswer | null;
 beforeEach(() => {
   calls.length = 0;
+  coloured.length = 0;
   host = document.body.appendChild(document.createElement("div"));
   root = createRoot(host);
 });
@@ -35,11 +45,10 @@ function Probe({ files, selected }: { files: ChangedFile[]; selected: ChangedFil
 const show = (files: ChangedFile[], selected: ChangedFile | null) => act(() => root.render(<Probe files={files} selected={selected} />));
 
 const reply = (diff: string) => ({ diff, binary: false, oldSize: null, newSize: 10 });
-/** Answers the oldest waiting call for `path`. */
+/** Answers the oldest call for `path`, once it is made. */
 async function answer(path: string, value: unknown) {
-  const index = calls.findIndex((call) => call.path === path);
-  expect(index).toBeGreaterThanOrEqual(0);
-  const [call] = calls.splice(index, 1);
+  await vi.waitFor(() => expect(calls.some((call) => call.path === path)).toBe(true), { timeout: 5000 });
+  const [call] = calls.splice(calls.findIndex((waiting) => waiting.path === path), 1);
   await act(async () => call.answer(value));
 }
 const diffText = () => (shown?.status === "ready" ? shown.diff : shown?.status);
@@ -57,13 +66,23 @@ describe("useDiff", () => {
 
     show([a, b], b);
     expect(diffText()).toBe("B1");
+    // Read again only once the diff read ahead had time to be drawn.
+    const selected = performance.now();
     await answer("b.ts", reply("B2"));
+    expect(performance.now() - selected).toBeGreaterThanOrEqual(RECHECK_DELAY_MS - 20);
     expect(diffText()).toBe("B2");
     // Back to a: its read ahead diff, until its own read answers.
     show([a, b], a);
     expect(diffText()).toBe("A1");
     await answer("a.ts", reply("A2"));
     expect(diffText()).toBe("A2");
+  });
+
+  it("colours ahead the diffs of the first files read ahead, and only theirs", async () => {
+    const names = ["a.ts", "b.ts", "c.ts"];
+    show(names.map((name) => file(name)), null);
+    for (const name of names) await answer(name, reply(`@@ -1 +1 @@\n-${name} old\n+${name} new\n`));
+    expect(coloured).toEqual(["a.ts new", "a.ts old", "b.ts new", "b.ts old"]);
   });
 
   it("keeps the answer read ahead when the selected file's own read gives the same diff", async () => {
@@ -98,6 +117,7 @@ describe("useDiff", () => {
 
     show([bin, a], a);
     // The read ahead and the selection's own read both fail.
+    await vi.waitFor(() => expect(calls.map((call) => call.path)).toEqual(["a.ts", "a.ts"]));
     await act(async () => calls.splice(0).forEach((call) => call.fail("git could not compare a.ts.")));
     expect(shown).toEqual({ status: "error", error: "git could not compare a.ts." });
     // Once another file was shown, a shows loading again: its failure was not kept for it.

@@ -3,7 +3,8 @@ import { invoke } from "../bridge";
 import { loadErrorText } from "../files/loadErrorText";
 import { TEXT_READ_LIMIT } from "../files/loadFile";
 import type { ChangedFile } from "../git/gitStatus";
-import { fileVersion, filesToReadAhead } from "./diffReadAhead";
+import { READIED_FILES, fileVersion, filesToReadAhead } from "./diffReadAhead";
+import { readyDiff } from "./preparedDiffs";
 
 export type DiffAnswer =
   | { status: "loading" }
@@ -35,6 +36,9 @@ function readDiff(projectPath: string, file: ChangedFile): Promise<DiffAnswer> {
   );
 }
 
+/** How long after it is shown a diff read ahead is read again, to show the file's latest. */
+export const RECHECK_DELAY_MS = 200;
+
 const sameAnswer = (a: DiffAnswer, b: DiffAnswer) => JSON.stringify(a) === JSON.stringify(b);
 
 interface ReadDiff {
@@ -45,7 +49,7 @@ interface ReadDiff {
 /**
  * The selected file's diff against HEAD, read again whenever `file` is a new answer from the
  * status (the file changed). The first of `files` are read ahead, so that a selected file shows
- * the diff read ahead at once while its own read runs.
+ * the diff read ahead at once while its own read runs; the very first are made ready to show.
  */
 export function useDiff(projectPath: string, files: readonly ChangedFile[], file: ChangedFile | null): DiffAnswer | null {
   const [answer, setAnswer] = useState<{ file: ChangedFile; diff: DiffAnswer } | null>(null);
@@ -57,6 +61,9 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
     const listed = new Set(files.map((listedFile) => listedFile.path));
     for (const path of diffs.keys()) if (!listed.has(path)) diffs.delete(path);
     const versions = new Map([...diffs].map(([path, read]) => [path, read.version]));
+    // The first files' diffs are also read and coloured ahead; more would push each other out
+    // of what the highlighter keeps.
+    const readied = new Set(files.slice(0, READIED_FILES).map((listed) => listed.path));
     let current = true;
     // One at a time, so that a selected file's own read never waits behind them.
     void (async () => {
@@ -64,6 +71,7 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
         const diff = await readDiff(projectPath, ahead);
         if (!current) return;
         if (diff.status !== "error") diffs.set(ahead.path, { version: fileVersion(ahead), diff });
+        if (diff.status === "ready" && !diff.binary && readied.has(ahead.path)) await readyDiff(ahead, diff.diff);
       }
     })();
     return () => {
@@ -74,17 +82,23 @@ export function useDiff(projectPath: string, files: readonly ChangedFile[], file
   useEffect(() => {
     if (file === null) return;
     let current = true;
-    void readDiff(projectPath, file).then((diff) => {
-      if (!current) return;
-      const { diffs } = readAhead.current;
-      const known = diffs.get(file.path)?.diff;
-      // The same diff again keeps its answer, so the view does not work it out again.
-      const kept = known && sameAnswer(known, diff) ? known : diff;
-      if (diff.status !== "error") diffs.set(file.path, { version: fileVersion(file), diff: kept });
-      setAnswer({ file, diff: kept });
-    });
+    // A diff read ahead for this version is shown at once, and checked once its first screen is
+    // drawn: running git meanwhile takes the machine's cores from the page as it draws.
+    const readAheadShown = readAhead.current.diffs.get(file.path)?.version === fileVersion(file);
+    const read = () =>
+      void readDiff(projectPath, file).then((diff) => {
+        if (!current) return;
+        const { diffs } = readAhead.current;
+        const known = diffs.get(file.path)?.diff;
+        // The same diff again keeps its answer, so the view does not work it out again.
+        const kept = known && sameAnswer(known, diff) ? known : diff;
+        if (diff.status !== "error") diffs.set(file.path, { version: fileVersion(file), diff: kept });
+        setAnswer({ file, diff: kept });
+      });
+    const timer = setTimeout(read, readAheadShown ? RECHECK_DELAY_MS : 0);
     return () => {
       current = false;
+      clearTimeout(timer);
     };
   }, [projectPath, file]);
 

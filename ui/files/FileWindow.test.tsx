@@ -30,6 +30,7 @@ const highlighter = vi.hoisted(() => ({
   requests: [] as { text: string; language: string | null; resolve: (pieces: string[]) => void; reject: (e: Error) => void }[],
 }));
 vi.mock("./highlighter", () => ({
+  highlightedBefore: () => undefined,
   highlightInWorker: (text: string, language: string | null) =>
     new Promise<string[]>((resolve, reject) => highlighter.requests.push({ text, language, resolve, reject })),
 }));

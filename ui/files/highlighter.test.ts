@@ -41,6 +41,15 @@ describe("highlightInWorker", () => {
     expect(posted).toHaveLength(5);
   });
 
+  it("tells at once what it kept for a request, and nothing for one it was not asked", async () => {
+    const { highlightInWorker, highlightedBefore } = await freshHighlighter();
+    expect(highlightedBefore("a\nb", "typescript", true)).toBeUndefined();
+    await highlightInWorker("a\nb", "typescript", true);
+    expect(highlightedBefore("a\nb", "typescript", true)).toEqual(["a", "b"]);
+    expect(highlightedBefore("a\nb", "typescript", false)).toBeUndefined();
+    expect(posted).toHaveLength(1);
+  });
+
   it("keeps only the last few texts", async () => {
     const { highlightInWorker } = await freshHighlighter();
     const texts = Array.from({ length: 20 }, (_, i) => `text ${i}`);
