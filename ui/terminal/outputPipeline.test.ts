@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
+  IDLE_WRITE_CHARS,
   IDLE_WRITE_MS,
   OUTPUT_CAP,
   ensureOutputListener,
@@ -455,6 +456,17 @@ describe("output for a window that has been quiet", () => {
     const writes = term.writes.length;
     emit(ID, "late");
     expect(term.writes.length).toBe(writes);
+  });
+
+  it("waits for a frame with the start of a burst, longer than a key's echo", () => {
+    const term = fakeTerm();
+    registerTerminalOutput(ID, term);
+    clock += IDLE_WRITE_MS;
+    emit(ID, "x".repeat(IDLE_WRITE_CHARS + 1));
+    emit(ID, "rest");
+    expect(term.writes).toEqual([]);
+    frames.runFrame();
+    expect(term.writes).toEqual(["x".repeat(IDLE_WRITE_CHARS + 1) + "rest"]);
   });
 
   it("waits while the emulator still parses an earlier write, and follows it", () => {

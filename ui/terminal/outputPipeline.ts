@@ -1,9 +1,10 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
 // per-session output log and each window's emulator. A display frame writes what arrived
 // since the last one in one write; from then on each parsed write hands the emulator what
-// arrived meanwhile, so a flood runs at the emulator's own speed. Output for a window that has
-// written nothing for a while (a key's echo) is written at once: waiting for a frame to write
-// it, and then for the next to draw it, put a frame more between a key and its character. The emulator parses in short
+// arrived meanwhile, so a flood runs at the emulator's own speed. A short piece of output for a
+// window that has written nothing for a while (a key's echo) is written at once: waiting for a
+// frame to write it, and then for the next to draw it, put a frame more between a key and its
+// character. The emulator parses in short
 // time slices of its own and yields between them, so drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
@@ -58,10 +59,13 @@ const defaultHooks: OutputPipelineHooks = {
 };
 
 /**
- * A window that has written nothing for this long writes new output at once. A busy one writes
- * every frame, so its output still goes in one write per frame.
+ * A window that has written nothing for this long writes a new piece of output of at most
+ * IDLE_WRITE_CHARS at once. A busy one writes every frame, so its output still goes in one write
+ * per frame; the start of a burst after a pause (a program printing a screenful every so often)
+ * waits for the frame too, so that the burst is not cut into two writes.
  */
 export const IDLE_WRITE_MS = 50;
+export const IDLE_WRITE_CHARS = 1024;
 
 let hooks: OutputPipelineHooks = defaultHooks;
 const registry = new Map<string, RegistryEntry>();
@@ -113,7 +117,8 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
   const total = entry.buffer.length + data.length;
   entry.buffer.append(data);
   if (debug) console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
-  if (entry.raf === null && entry.writing === 0 && hooks.now() - entry.lastWriteAt >= IDLE_WRITE_MS) writeBuffer(id, entry);
+  const quiet = entry.raf === null && entry.writing === 0 && hooks.now() - entry.lastWriteAt >= IDLE_WRITE_MS;
+  if (quiet && entry.buffer.length <= IDLE_WRITE_CHARS) writeBuffer(id, entry);
   else scheduleFlush(id);
 }
 
