@@ -186,7 +186,7 @@ try {
   }
   console.log(
     `runaway (a+)+$ on lines of 40 a: message shown after median ${ms(median(stops))}, worst ${ms(Math.max(...stops))} ` +
-      `(goal <= 100 ms; the matching is stopped once stuck for 50 ms; runs: ${stops.map(ms).join(", ")}); longest page stall ${ms(Math.max(...stalls))}`,
+      `(goal <= 100 ms; the matching is stopped once stuck for 75 ms; runs: ${stops.map(ms).join(", ")}); longest page stall ${ms(Math.max(...stalls))}`,
   );
 } finally {
   await app.close();
