@@ -290,7 +290,7 @@ TEST(MediaServerPace, SendsTheFirstBytesAtOnceAndTheRestAtItsRate) {
     } cases[] = {
         {"nothing sent yet", 0, 0, 0},
         {"the whole burst, at once", burst, 0, 0},
-        {"a second's worth past the burst, at once", burst + second, 0, 1000000},
+        {"a second's worth past the burst, all at once: a second to wait", burst + second, 0, 1000000},
         {"half of it waited for", burst + second, 500000, 500000},
         {"on time", burst + second, 1000000, 0},
         {"behind the pace (a slow reader) never waits", burst + second, 5000000, 0},
