@@ -9,7 +9,7 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 
 export type SearchRequest = Extract<ToSearchWorker, { type: "search" }>;
 
-/** Progress is told at most this often: a fifth of the page's budget, few messages. */
+/** Progress is told at most this often: well inside the page's budget, still few messages. */
 const PROGRESS_EVERY_MS = 10;
 
 export interface SearchRunnerDeps {

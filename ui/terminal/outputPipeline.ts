@@ -4,8 +4,8 @@
 // arrived meanwhile, so a flood runs at the emulator's own speed. A short piece of output for a
 // window that has written nothing for a while (a key's echo) is written at once: waiting for a
 // frame to write it, and then for the next to draw it, put a frame more between a key and its
-// character. The emulator parses in short
-// time slices of its own and yields between them, so drawing and keys still get their turn.
+// character. The emulator parses in short time slices of its own and yields between them, so
+// drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";

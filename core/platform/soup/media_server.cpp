@@ -59,6 +59,7 @@ struct Transfer {
     uint64_t end = 0;  // one past the last byte to send
     bool paced = false;  // a player's stream, rather than a file the page needs whole (an image)
     gint64 started_us = g_get_monotonic_time();
+    bool finished = false;  // the connection is gone: nothing more may be added
 
     // Appends the next piece. Cuts the connection when the file was deleted or shortened while it
     // was being sent (a short body must not pass for the whole range), and when the window that
@@ -108,8 +109,6 @@ struct Transfer {
         g_io_stream_close(connection, nullptr, nullptr);
         g_object_unref(connection);
     }
-
-    bool finished = false;  // the connection is gone: nothing more may be added
 
     // The next piece at once, or when the pace allows.
     static void on_wrote_chunk(SoupServerMessage* msg, gpointer data) {
