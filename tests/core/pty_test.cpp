@@ -38,6 +38,12 @@ bool runs(pid_t pid, const std::string& program) {
     return eventually([&] { return read_proc(pid, "cmdline") == program + std::string(1, '\0'); });
 }
 
+// Waits until `pid` is blocked reading its standard input: past the exec, the dynamic loader
+// has finished too, so the descriptors it opens for the libraries are closed again.
+bool reads_its_input(pid_t pid) {
+    return eventually([&] { return read_proc(pid, "syscall").starts_with("0 0x0 "); });
+}
+
 TerminalSize window_size(int fd) {
     winsize ws{};
     ::ioctl(fd, TIOCGWINSZ, &ws);
@@ -74,6 +80,7 @@ TEST(Pty, StartedProgramGetsItsOwnSessionTerminalEnvironmentAndNothingElse) {
     pty->child_side.reset();
     const pid_t pid = child->pid();
     ASSERT_TRUE(runs(pid, "cat")) << "found in PATH, started with no arguments";
+    ASSERT_TRUE(reads_its_input(pid)) << read_proc(pid, "syscall");
 
     EXPECT_EQ(read_proc(pid, "environ"), std::string("ONLY=this\0PATH=/bin\0", 20));
     EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), std::filesystem::path(dir.path()));

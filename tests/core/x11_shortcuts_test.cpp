@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -31,13 +32,19 @@ int record_probe_error(Display*, XErrorEvent* e) {
 
 class X11ShortcutsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<XvfbServer>(); }
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<XvfbServer>();
+        // Once: GDK keeps each call's copy of the list for good.
+        gdk_set_allowed_backends("x11");
+        // GDK looks at GL when it opens a display. The LLVM-based software driver keeps a
+        // one-time allocation that the leak check reports; these tests draw nothing.
+        ::setenv("GALLIUM_DRIVER", "softpipe", 1);
+    }
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         ASSERT_FALSE(server_->name().empty()) << "Xvfb did not start (is it installed?)";
         // The app's connection is GDK's, as in the app: its error trap catches refused grabs.
-        gdk_set_allowed_backends("x11");
         app_gdk_ = gdk_display_open(server_->name().c_str());
         other_ = std::make_unique<Connection>(server_->name());
         ASSERT_NE(app_gdk_, nullptr);
