@@ -45,6 +45,8 @@ class FakeWorker implements WorkerLike {
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
   const timers = new Map<number, { action: () => void; ms: number }>();
+  /** Later tasks, run with the timers due: they come no later than a zero-delay timer. */
+  let tasks: (() => void)[] = [];
   const clock = { now: 0 };
   let nextTimer = 1;
   const client = createSearchClient({
@@ -60,9 +62,13 @@ function setup(logged: [string, string][] = []) {
       return nextTimer++;
     },
     clearTimer: (handle) => timers.delete(handle as number),
+    nextTask: (action) => void tasks.push(action),
     now: () => clock.now,
   });
   const runTimers = (ms: number) => {
+    const due = tasks;
+    tasks = [];
+    for (const task of due) task();
     for (const [handle, timer] of [...timers]) {
       if (timer.ms > ms) continue;
       timers.delete(handle);
@@ -302,11 +308,13 @@ describe("search client", () => {
   it("feeds a new worker large logs a part per page task, each log read in its turn, with later messages after them in order", () => {
     const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
     const logged: [string, string][] = [["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]];
-    const { client, workers, runTimers } = setup(logged);
+    const { client, workers, runTimers, timers } = setup(logged);
     client.setFile("w1", "file text");
     void client.search(sources, options);
-    // The first task posts a little over its share, and no more.
+    // The first task posts a little over its share, and no more; the next part waits for a
+    // task of its own, not for a timer.
     expect(workers[0].posted).toEqual([{ type: "output", chunks: [logged[0]] }, { type: "output", chunks: [logged[1]] }]);
+    expect(timers.size).toBe(0);
     // Output now: s2's log, not yet read, holds it; s1's was sent, so it goes in the batch.
     logged.push(["s2", "late"], ["s1", "late"]);
     client.feedOutput("s2", "late");

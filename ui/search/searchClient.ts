@@ -5,6 +5,7 @@
 // text, a part per page task.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
+import { nextTask } from "./nextTask";
 import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import type { SearchSource } from "./searchIndex";
@@ -92,6 +93,8 @@ export interface SearchClientDeps {
   heldOutput: (sessionId: string) => string[];
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
+  /** Runs `action` in a later task, soon: the feed's next part. */
+  nextTask?: (action: () => void) => void;
   /** The time, in milliseconds since the epoch, as the worker tells it. */
   now?: () => number;
 }
@@ -117,6 +120,7 @@ export interface SearchClient {
 export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const setTimer = deps.setTimer ?? ((action, ms) => setTimeout(action, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  const later = deps.nextTask ?? nextTask;
   const now = deps.now ?? (() => performance.timeOrigin + performance.now());
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
@@ -140,10 +144,15 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let outbox: (ToSearchWorker | { type: "held"; sessionId: string })[] = [];
   /** Sessions whose logs are still to be read for the worker: they hold the output arriving meanwhile. */
   const toRead = new Set<string>();
-  let pumpTimer: unknown = null;
+  /**
+   * The worker whose feed's next part waits for a task of its own. Not a timer's: zero-delay
+   * timers set one from another were each held a few milliseconds, most of a new worker's
+   * feed time, which a search asked meanwhile waits behind.
+   */
+  let pumping: WorkerLike | null = null;
 
   const pump = () => {
-    pumpTimer = null;
+    pumping = null;
     let posted = 0;
     while (outbox.length > 0 && posted < POST_CHARS_PER_TASK) {
       const message = outbox.shift()!;
@@ -157,14 +166,18 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       posted += charsIn(message);
       worker?.postMessage(message);
     }
-    if (outbox.length > 0) pumpTimer = setTimer(pump, 0);
+    if (outbox.length === 0 || !worker) return;
+    const feeding = (pumping = worker);
+    later(() => {
+      if (pumping === feeding) pump();
+    });
   };
 
   /** Posts in order after whatever still waits: at once while nothing does. */
   const post = (...messages: ToSearchWorker[]) => {
     if (!worker) return;
     outbox.push(...messages);
-    if (pumpTimer === null) pump();
+    if (!pumping) pump();
   };
 
   const clearBudget = () => {
@@ -178,8 +191,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     worker = null;
     outbox = [];
     toRead.clear();
-    if (pumpTimer !== null) clearTimer(pumpTimer);
-    pumpTimer = null;
+    pumping = null;
     if (feedTimer !== null) clearTimer(feedTimer);
     feedTimer = null;
     batch = [];

@@ -20,7 +20,7 @@ const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
 
 export class SearchIndex {
   /** Output not yet joined: lines since the last search, and each session's unfinished line. */
-  private readonly output = new OutputLog(toSearchText);
+  private readonly output: OutputLog;
   private readonly joined = new Map<string, JoinedLines>();
   private readonly files = new Map<string, JoinedLines>();
   /** A number per source that changes whenever its text does. */
@@ -29,6 +29,11 @@ export class SearchIndex {
   /** What the last query found per source, and at which version of its text. */
   private found = new Map<string, { version: number; matches: WindowMatches }>();
   private foundFor = "";
+
+  /** `convert`: raw output to searchable text, one chunk at a time. */
+  constructor(convert: (chunk: string) => string = toSearchText) {
+    this.output = new OutputLog(convert);
+  }
 
   private changed(kind: SourceKind, key: string): void {
     this.versions.set(sourceKey(kind, key), ++this.clock);
@@ -62,14 +67,6 @@ export class SearchIndex {
     this.forgotten("file", windowId);
   }
 
-  /**
-   * Joins output that arrived since the last search to the lines held. Done before the
-   * matching, so that only the matching counts against a search's time budget.
-   */
-  prepare(sources: readonly SearchSource[]): void {
-    for (const source of sources) if (source.kind === "output") this.joinOutput(source.key);
-  }
-
   /** The session's lines joined, with the newest taken over from the log; its unfinished line. */
   private joinOutput(sessionId: string): { joined: JoinedLines; tail: string } | null {
     const taken = this.output.take(sessionId);
@@ -83,6 +80,9 @@ export class SearchIndex {
   /**
    * Matches per source, in the order given; a source with nothing held has none. `moving` is
    * called after each source matched and, for an expression, every few dozen lines within one.
+   * Output that arrived since the last search is made into lines source by source, just before
+   * its matching: a runaway expression in the first windows is met before the others' output
+   * (every log, for a worker just started) is converted.
    */
   search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
     const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;

@@ -12,10 +12,13 @@ export type ToSearchWorker =
   | { type: "search"; request: number; sources: SearchSource[]; options: QueryOptions };
 
 export type FromSearchWorker =
-  /** The matching itself has begun at `at` (milliseconds since the epoch): the time budget runs from here. */
+  /**
+   * The matching has begun at `at` (milliseconds since the epoch): the time budget runs from
+   * here. Each window's new output is made into lines just before its own matching.
+   */
   | { type: "started"; request: number; at: number }
   /** The matching goes on at `at`: it finished another window's text, or more of its lines. The budget starts again. */
   | { type: "progress"; request: number; at: number }
-  /** One entry per source asked, packed; `took`: the matching's time in milliseconds. */
+  /** One entry per source asked, packed; `took`: the matching's time in milliseconds, making new output into lines included. */
   | { type: "results"; request: number; packed: PackedResults; took: number }
   | { type: "failed"; request: number; error: string };

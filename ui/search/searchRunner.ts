@@ -32,7 +32,6 @@ export function createSearchRunner({ index, reply, later, now = () => performanc
   const run = ({ request, sources, options }: SearchRequest): void => {
     const compiled = compileQuery(options);
     if (!compiled?.pattern) return reply({ type: "failed", request, error: compiled?.error ?? "empty query" });
-    index.prepare(sources);
     const start = now();
     reply({ type: "started", request, at: start });
     let told = start;
