@@ -330,6 +330,69 @@ describe("search client", () => {
     ]);
   });
 
+  describe("a search asked while a new worker is still fed", () => {
+    /** s1's log goes in the first task; s2's and s3's, and the file, wait for later ones. */
+    function feeding() {
+      const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
+      const fixture = setup([["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]]);
+      fixture.client.setFile("w1", "file text");
+      return fixture;
+    }
+    const everything = [
+      { kind: "output" as const, key: "s1" },
+      { kind: "file" as const, key: "w1" },
+      { kind: "output" as const, key: "s2" },
+    ];
+    const requests = (worker: FakeWorker) => worker.searches().map((search) => search.sources.map((source) => source.key));
+    /** Runs the feed's tasks to its end. */
+    const fed = (runTimers: (ms: number) => void) => {
+      for (let task = 0; task < 5; task++) runTimers(0);
+    };
+
+    it.each([
+      ["an expression: the sources the worker holds in full are asked at once", runawayQuery, everything, [["s1"], ["s1", "w1", "s2"]]],
+      ["plain text, which cannot run away, just waits", options, everything, [["s1", "w1", "s2"]]],
+      ["an expression whose every source still waits", runawayQuery, everything.slice(1), [["w1", "s2"]]],
+    ])("%s", (_name, asked, sources, asks) => {
+      const { client, workers, runTimers } = feeding();
+      void client.search(sources, asked);
+      fed(runTimers);
+      expect(requests(workers[0])).toEqual(asks);
+      // The search itself comes after the whole feed.
+      expect(workers[0].posted.at(-1)).toEqual(expect.objectContaining({ type: "search", sources }));
+    });
+
+    it("stops the search when its early part runs away, and does not ask a new worker again", async () => {
+      const { client, workers, runTimers } = feeding();
+      const answer = client.search(everything, runawayQuery);
+      const [early] = workers[0].searches();
+      workers[0].reply({ type: "started", request: early.request, at: 0 });
+      runTimers(SEARCH_BUDGET_MS);
+      expect(workers[0].terminated).toBe(true);
+      expect(await settled(answer)).toEqual({ stopped: STOPPED_MESSAGE });
+      runTimers(0);
+      expect(workers).toHaveLength(2);
+      expect(workers[1].searches()).toEqual([]);
+    });
+
+    it("answers with the whole search; the early part's answer ends its budget, while the feed goes on", async () => {
+      const { client, workers, runTimers, timers } = feeding();
+      const answer = client.search(everything, runawayQuery);
+      const [early] = workers[0].searches();
+      workers[0].reply({ type: "started", request: early.request, at: 0 });
+      workers[0].reply({ type: "results", request: early.request, packed: packResults([{ matches: [], total: 1 }]), took: 1 });
+      expect(timers.size).toBe(0);
+      expect(await settled(answer)).toBe("pending");
+      runTimers(SEARCH_BUDGET_MS);
+      fed(runTimers);
+      expect(workers[0].terminated).toBe(false);
+      const whole = workers[0].searches()[1];
+      workers[0].reply({ type: "started", request: whole.request, at: 0 });
+      workers[0].reply({ type: "results", request: whole.request, packed: packResults([{ matches: [], total: 3 }]), took: 2 });
+      expect(await answer).toEqual({ results: [{ matches: [], total: 3 }], took: 2 });
+    });
+  });
+
   it("an ended worker's unposted messages are dropped with it", async () => {
     const part = "a".repeat(POST_CHARS_PER_TASK);
     const { client, workers, runTimers, timers } = setup([["s1", part], ["s1", part], ["s1", part]]);

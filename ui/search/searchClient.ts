@@ -2,13 +2,14 @@
 // once (the worker drops a search replaced meanwhile; the same query asked again waits for its
 // answer), and stops an expression that runs past its budget by ending the worker. A new worker
 // is started at once in its place and fed again from the page's own logs and the open files'
-// text, a part per page task.
+// text, a part per page task; an expression asked meanwhile goes at once to the windows it
+// already holds in full, so that a runaway there is stopped as soon as in a worker fed long ago.
 import { trimFloods } from "./floodTrim";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { nextTask } from "./nextTask";
 import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
-import type { SearchSource } from "./searchIndex";
+import { sourceKey, type SearchSource } from "./searchIndex";
 
 /**
  * How long matching an expression may go without moving on (finishing a window's text, or a few
@@ -66,6 +67,22 @@ function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
   }
   if (current.length > 0) messages.push({ type: "output", chunks: current });
   return messages;
+}
+
+/** The keys of the sources whose text `message` changes. */
+function sourcesIn(message: ToSearchWorker | { type: "held"; sessionId: string }): string[] {
+  switch (message.type) {
+    case "held":
+    case "forgetOutput":
+      return [sourceKey("output", message.sessionId)];
+    case "output":
+      return message.chunks.map(([sessionId]) => sourceKey("output", sessionId));
+    case "file":
+    case "forgetFile":
+      return [sourceKey("file", message.windowId)];
+    case "search":
+      return [];
+  }
 }
 
 const sameQuery = (a: QueryOptions, b: QueryOptions) => a.query === b.query && a.caseSensitive === b.caseSensitive && a.regex === b.regex;
@@ -131,12 +148,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let feedTimer: unknown = null;
   let renewTimer: unknown = null;
   let nextRequest = 1;
-  /** The search whose answer is awaited. */
-  let running: (Waiting & { request: number }) | null = null;
+  /** The search whose answer is awaited; `early`: the request of its part asked ahead of a feed. */
+  let running: (Waiting & { request: number; early?: number }) | null = null;
   let queued: Waiting | null = null;
   /** The requests posted and not yet answered that are matched as an expression, which alone can run away. */
   const expressions = new Set<number>();
-  let budget: unknown = null;
+  /** The timer that ends the worker unless `request` moves on. */
+  let budget: { timer: unknown; request: number } | null = null;
   /**
    * Messages not yet posted, in order; the rest go in later tasks. A "held" one stands for a
    * session's log, read only in its turn: reading every log at once held the page up.
@@ -181,7 +199,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   };
 
   const clearBudget = () => {
-    if (budget !== null) clearTimer(budget);
+    if (budget !== null) clearTimer(budget.timer);
     budget = null;
   };
 
@@ -219,7 +237,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   /** The worker is stuck in `request`: it is ended, and the search awaited goes to a new one. */
   const runaway = (request: number) => {
     stopWorker();
-    if (running?.request === request) {
+    if (running && (running.request === request || running.early === request)) {
       // The same query asked again meanwhile (new output) would only run away again.
       if (queued && sameQuery(queued.options, running.options)) {
         queued.resolve({ stopped: STOPPED_MESSAGE });
@@ -241,7 +259,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
    * once more first, after the messages waiting behind it.
    */
   const watch = (request: number, due: number, looked = false) => {
-    budget = setTimer(
+    const timer = setTimer(
       () => {
         budget = null;
         if (!looked && now() - due > LATE_TIMER_MS) watch(request, due, true);
@@ -249,6 +267,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       },
       looked ? 0 : Math.max(0, due - now()),
     );
+    budget = { timer, request };
   };
 
   const onMessage = (message: FromSearchWorker) => {
@@ -260,8 +279,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     }
     // The worker answers in order: the searches before this one are done with or dropped.
     for (const request of expressions) if (request <= message.request) expressions.delete(request);
+    if (budget && budget.request <= message.request) clearBudget();
     if (!running || message.request !== running.request) return;
-    clearBudget();
     if (message.type === "results") finish(unpacked(message.packed, message.took));
     else finish({ stopped: message.error });
   };
@@ -323,16 +342,36 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     if (worker) renewTimer ??= setTimer(renew, RENEW_DELAY_MS);
   };
 
+  /**
+   * While messages still wait to be posted (a new worker's feed), the sources the worker already
+   * holds in full are asked at once, ahead of them: an expression that runs away in one of them
+   * is met without waiting for the rest of the feed, and the search posted after the feed finds
+   * their matches already made. Returns the request, if one was asked.
+   */
+  const askEarly = ({ sources, options }: Waiting): number | undefined => {
+    if (!worker || outbox.length === 0) return undefined;
+    const waiting = new Set(outbox.flatMap(sourcesIn));
+    const held = sources.filter((source) => !waiting.has(sourceKey(source.kind, source.key)));
+    if (held.length === 0) return undefined;
+    const request = nextRequest++;
+    expressions.add(request);
+    worker.postMessage({ type: "search", request, sources: held, options });
+    return request;
+  };
+
   const runNext = () => {
     if (running || !queued) return;
     const next = queued;
     queued = null;
     sendBatch();
-    const request = nextRequest++;
     const compiled = compileQuery(next.options);
-    running = { ...next, request };
-    if (compiled?.pattern !== undefined && !compiled.literal) expressions.add(request);
+    const expression = compiled?.pattern !== undefined && !compiled.literal;
     const target = live();
+    // Only an expression can run away: plain text just waits for the feed.
+    const early = expression ? askEarly(next) : undefined;
+    const request = nextRequest++;
+    running = { ...next, request, early };
+    if (expression) expressions.add(request);
     if (target) post({ type: "search", request, sources: next.sources, options: next.options });
     else finish({ stopped: UNAVAILABLE_MESSAGE });
   };

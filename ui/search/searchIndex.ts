@@ -16,7 +16,8 @@ export interface SearchSource {
   key: string;
 }
 
-const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
+/** A source's key in tables of all sources. */
+export const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
 
 export class SearchIndex {
   /** Output not yet joined: lines since the last search, and each session's unfinished line. */
