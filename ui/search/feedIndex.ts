@@ -6,6 +6,9 @@ export type TextMessage = Exclude<ToSearchWorker, { type: "search" }>;
 
 export function feedIndex(index: SearchIndex, message: TextMessage): void {
   switch (message.type) {
+    case "log":
+      index.setOutput(message.sessionId, message.lines, message.tail);
+      break;
     case "output":
       for (const [sessionId, chunk] of message.chunks) index.appendOutput(sessionId, chunk);
       break;

@@ -40,7 +40,7 @@ class FakeWorker implements WorkerLike {
 
 /**
  * A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand.
- * `logged`: the page's logs as [session id, text] pairs.
+ * `logged`: the page's logs as [session id, raw text] pairs, none of it converted yet.
  */
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
@@ -56,7 +56,7 @@ function setup(logged: [string, string][] = []) {
       return worker;
     },
     loggedSessions: () => [...new Set(logged.map(([sessionId]) => sessionId))],
-    heldOutput: (sessionId) => logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])),
+    heldOutput: (sessionId) => ({ converted: null, unread: logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])) }),
     setTimer: (action, ms) => {
       timers.set(nextTimer, { action, ms });
       return nextTimer++;
@@ -445,7 +445,7 @@ describe("search client", () => {
         throw new Error("no workers here");
       },
       loggedSessions: () => [],
-      heldOutput: () => [],
+      heldOutput: () => ({ converted: null, unread: [] }),
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => client.feedOutput("s1", "x")).not.toThrow();

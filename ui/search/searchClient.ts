@@ -4,7 +4,9 @@
 // is started at once in its place and fed again from the page's own logs and the open files'
 // text, a part per page task; an expression asked meanwhile goes at once to the windows it
 // already holds in full, so that a runaway there is stopped as soon as in a worker fed long ago.
+import type { HeldLog } from "../terminal/outputLog";
 import { trimFloods } from "./floodTrim";
+import { joinLines } from "./joinedLines";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
 import { nextTask } from "./nextTask";
 import { unpackResults, type PackedResults } from "./packedResults";
@@ -48,8 +50,11 @@ const FEED_BATCH_CHARS = 1 << 20;
  */
 export const POST_CHARS_PER_TASK = 1 << 18;
 
-const charsIn = (message: ToSearchWorker) =>
-  message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
+function charsIn(message: ToSearchWorker): number {
+  if (message.type === "output") return message.chunks.reduce((sum, [, text]) => sum + text.length, 0);
+  if (message.type === "log") return message.lines.text.length + message.tail.length;
+  return message.type === "file" ? message.text.length : 0;
+}
 
 /** Output as messages of at most about POST_CHARS_PER_TASK characters each, in order. */
 function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
@@ -69,10 +74,24 @@ function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
   return messages;
 }
 
+/**
+ * A session's log as messages for a new worker: the lines the page already made, joined as the
+ * worker keeps them, then the output the log has not made into lines yet, raw. The page's lines
+ * are printable ASCII, which the worker's conversion would leave as it is: they are not split
+ * and converted again there.
+ */
+function logMessages(sessionId: string, { converted, unread }: HeldLog): ToSearchWorker[] {
+  // Of the raw output, only the newest chunks that hold the lines kept can reach the worker's copy.
+  const raw = outputMessages(trimFloods(unread.map((text): [string, string] => [sessionId, text])));
+  if (!converted) return raw;
+  return [{ type: "log", sessionId, lines: joinLines(converted.lines, converted.first), tail: converted.tail }, ...raw];
+}
+
 /** The keys of the sources whose text `message` changes. */
 function sourcesIn(message: ToSearchWorker | { type: "held"; sessionId: string }): string[] {
   switch (message.type) {
     case "held":
+    case "log":
     case "forgetOutput":
       return [sourceKey("output", message.sessionId)];
     case "output":
@@ -106,8 +125,8 @@ export interface SearchClientDeps {
   startWorker: () => WorkerLike;
   /** The sessions whose logs feed a new worker. */
   loggedSessions: () => string[];
-  /** What the page's log holds for a session, as texts in order. */
-  heldOutput: (sessionId: string) => string[];
+  /** What the page's log holds for a session. */
+  heldOutput: (sessionId: string) => HeldLog;
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
   /** Runs `action` in a later task, soon: the feed's next part. */
@@ -176,9 +195,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       const message = outbox.shift()!;
       if (message.type === "held") {
         if (!toRead.delete(message.sessionId)) continue;
-        // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
-        const chunks = trimFloods(deps.heldOutput(message.sessionId).map((text): [string, string] => [message.sessionId, text]));
-        outbox.unshift(...outputMessages(chunks));
+        outbox.unshift(...logMessages(message.sessionId, deps.heldOutput(message.sessionId)));
         continue;
       }
       posted += charsIn(message);

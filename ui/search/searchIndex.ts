@@ -50,6 +50,16 @@ export class SearchIndex {
     this.changed("output", sessionId);
   }
 
+  /**
+   * The session's lines and unfinished line, given as they are kept: they replace what was held
+   * for it, and output appended later follows them.
+   */
+  setOutput(sessionId: string, lines: JoinedLines, tail: string): void {
+    this.output.resume(sessionId, lines.first + lines.starts.length, tail);
+    this.joined.set(sessionId, lines);
+    this.changed("output", sessionId);
+  }
+
   forgetOutput(sessionId: string): void {
     this.output.remove(sessionId);
     this.joined.delete(sessionId);

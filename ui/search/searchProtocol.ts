@@ -1,9 +1,16 @@
 // The messages between the page and the search worker.
+import type { JoinedLines } from "./joinedLines";
 import type { QueryOptions } from "./matchLines";
 import type { PackedResults } from "./packedResults";
 import type { SearchSource } from "./searchIndex";
 
 export type ToSearchWorker =
+  /**
+   * The lines a session's log on the page already made, joined as the worker keeps them, and
+   * its unfinished line: plain text that needs no converting again. They replace what the
+   * worker held for the session; output sent after them follows them.
+   */
+  | { type: "log"; sessionId: string; lines: JoinedLines; tail: string }
   /** Output chunks in arrival order, as [session id, raw text] pairs. */
   | { type: "output"; chunks: [string, string][] }
   | { type: "forgetOutput"; sessionId: string }

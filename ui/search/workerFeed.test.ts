@@ -9,9 +9,11 @@ import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 /** A worker in the test's own thread: it keeps the text messages in its index, as the real one does. */
 class IndexWorker implements WorkerLike {
   readonly index = new SearchIndex();
+  readonly posted: ToSearchWorker[] = [];
   onmessage: ((event: MessageEvent<FromSearchWorker>) => void) | null = null;
   onerror: ((event: ErrorEvent) => void) | null = null;
   postMessage(message: ToSearchWorker) {
+    this.posted.push(message);
     if (message.type !== "search") feedIndex(this.index, message);
   }
   terminate() {}
@@ -37,7 +39,7 @@ const queries = [
   compileQuery({ query: "é", caseSensitive: false, regex: false }),
 ] as LinePattern[];
 
-/** A window's matches without their line numbers: a new worker numbers lines from the first it is given. */
+/** A window's matches without their line numbers. */
 const unnumbered = (found: WindowMatches[]) => found.map(({ total, matches }) => ({ total, matches: matches.map(({ line: _, ...match }) => match) }));
 
 /**
@@ -85,7 +87,8 @@ function run(steps: Step[]) {
   // The batch of output that arrived during the feed.
   for (const timer of timers.splice(0)) timer();
   expect(workers).toHaveLength(1);
-  return queries.map((query) => ({ fed: unnumbered(workers[0].index.search(sources, query)), allAlong: unnumbered(allAlong.search(sources, query)) }));
+  const found = queries.map((query) => ({ fed: workers[0].index.search(sources, query), allAlong: allAlong.search(sources, query) }));
+  return { found, posted: workers[0].posted };
 }
 
 const numbered = (from: number, count: number, text = "hit") => Array.from({ length: count }, (_, i) => `line ${from + i} ${text}\r\n`).join("");
@@ -93,11 +96,14 @@ const numbered = (from: number, count: number, text = "hit") => Array.from({ len
 const large = (id: string) => numbered(0, Math.ceil(POST_CHARS_PER_TASK / 20), `${id} hit`);
 
 describe("a new worker fed from the page's logs", () => {
-  it.each<[string, Step[]]>([
-    ["logs with nothing visible in them", [{ before: ["s1", "\x1b[31m\x1b[0m"] }, { read: "s1" }, { before: ["s2", "\x1b]0;title\x07"] }, { before: ["s3", "a hit\n"] }, "start"]],
+  // Each case: its steps, and whether lines are numbered alike (a flood the feed trims is
+  // numbered from the lines it keeps).
+  it.each<[string, Step[], boolean]>([
+    ["logs with nothing visible in them", [{ before: ["s1", "\x1b[31m\x1b[0m"] }, { read: "s1" }, { before: ["s2", "\x1b]0;title\x07"] }, { before: ["s3", "a hit\n"] }, "start"], true],
     [
       "an unfinished last line, partly converted by the page and partly not",
       [{ before: ["s1", "one hit\r\nprompt h"] }, { read: "s1" }, { before: ["s1", "it"] }, { before: ["s2", "$ hi"] }, "start", { during: ["s2", "t"] }],
+      true,
     ],
     [
       "lines at the caps: more lines than are kept, a line and an unfinished line longer than the longest kept",
@@ -109,14 +115,17 @@ describe("a new worker fed from the page's logs", () => {
         { before: ["s2", `${"y".repeat(LOG_LINE_LENGTH_CAP + 10)} hit`] },
         "start",
       ],
+      true,
     ],
     [
       "a flood: far more lines held back than are kept",
       [{ before: ["s1", numbered(0, 10)] }, { read: "s1" }, ...Array.from({ length: 8 }, (_, i) => ({ before: ["s1", numbered(10 + 1000 * i, 1000)] as [string, string] })), "start"],
+      false,
     ],
     [
       "non-ASCII output not yet converted by the page: composed as the search composes it",
       [{ before: ["s1", "café hit\n"] }, { before: ["s2", "cafe\u0301 hit\n\x1b[1mnaïve\x1b[0m hit"] }, "start", { during: ["s3", "résumé hit\n"] }],
+      true,
     ],
     [
       "output arriving while the feed is in progress, for logs already fed and still to be read",
@@ -133,13 +142,24 @@ describe("a new worker fed from the page's logs", () => {
         "task",
         { during: ["s1", "t"] },
       ],
+      true,
     ],
-  ])("finds what a worker fed all along finds: %s", (_name, steps) => {
-    for (const { fed, allAlong } of run(steps)) expect(fed).toEqual(allAlong);
+  ])("finds what a worker fed all along finds: %s", (_name, steps, numberedAlike) => {
+    for (const { fed, allAlong } of run(steps).found)
+      if (numberedAlike) expect(fed).toEqual(allAlong);
+      else expect(unnumbered(fed)).toEqual(unnumbered(allAlong));
+  });
+
+  it("is given the lines the page converted as one joined text, and the output after them raw", () => {
+    const { posted } = run([{ before: ["s1", "one\r\ntwo\r\n$ "] }, { read: "s1" }, { before: ["s1", "ls\r\n"] }, "start"]);
+    expect(posted.slice(0, 2)).toEqual([
+      { type: "log", sessionId: "s1", lines: { text: "one\ntwo", starts: Int32Array.from([0, 4]), first: 0 }, tail: "$ " },
+      { type: "output", chunks: [["s1", "ls\r\n"]] },
+    ]);
   });
 
   it("finds no more than printable ASCII in lines the page's log converted before the worker started", () => {
-    const [plain, , accented] = run([{ before: ["s1", "café hit\n"] }, { read: "s1" }, "start"]);
+    const [plain, , accented] = run([{ before: ["s1", "café hit\n"] }, { read: "s1" }, "start"]).found;
     expect(plain.fed[0].matches.map((m) => m.before + m.match)).toEqual(["caf hit"]);
     expect(accented.fed[0].total).toBe(0);
     expect(accented.allAlong[0].total).toBe(1);
