@@ -112,8 +112,11 @@ describe("search index, making output into lines", () => {
     const stopped = () => {
       throw new Error("ended");
     };
-    expect(() => index.search(output, query("hit", true), stopped)).toThrow("ended");
+    const told: string[] = [];
+    expect(() => index.search(output, query("hit", true), stopped, () => told.push(`converted ${converted.length}`))).toThrow("ended");
     expect(converted).toEqual(["a hit\n"]);
+    // Told once the first window's output was lines, before its matching stopped.
+    expect(told).toEqual(["converted 1"]);
     expect(index.search(output, query("hit", true)).map((found) => found.total)).toEqual([1, 1]);
     expect(converted).toEqual(["a hit\n", "b hit\n"]);
   });

@@ -93,9 +93,10 @@ export class SearchIndex {
    * called after each source matched and, for an expression, every few dozen lines within one.
    * Output that arrived since the last search is made into lines source by source, just before
    * its matching: a runaway expression in the first windows is met before the others' output
-   * (every log, for a worker just started) is converted.
+   * (every log, for a worker just started) is converted. `converted` is called after each
+   * source's output was made into lines, before its matching.
    */
-  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
+  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}, converted: () => void = () => {}): WindowMatches[] {
     const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;
     if (asked !== this.foundFor) {
       this.found = new Map();
@@ -106,17 +107,18 @@ export class SearchIndex {
       const version = this.versions.get(key) ?? 0;
       const earlier = this.found.get(key);
       if (earlier && earlier.version === version) return earlier.matches;
-      const matches = this.searchOne(source, query, moving);
+      const matches = this.searchOne(source, query, moving, converted);
       this.found.set(key, { version, matches });
       moving();
       return matches;
     });
   }
 
-  private searchOne(source: SearchSource, query: LinePattern, moving: () => void): WindowMatches {
+  private searchOne(source: SearchSource, query: LinePattern, moving: () => void, converted: () => void): WindowMatches {
     if (source.kind === "file") return matchJoined(this.files.get(source.key) ?? NO_LINES, "", query, moving);
     const held = this.joinOutput(source.key);
     if (!held) return { matches: [], total: 0 };
+    converted();
     // The unfinished last line (a prompt, a progress line) is on the screen too.
     return matchJoined(held.joined, held.tail, query, moving);
   }
