@@ -25,7 +25,7 @@ function interleave(...lists: [string, string][][]): [string, string][] {
 function held(before: [string, string][], batch: [string, string][], ids: string[]) {
   const log = new OutputLog(toSearchText);
   for (const [id, text] of [...before, ...batch]) log.append(id, text);
-  return ids.map((id) => [log.recent(id, LOG_LINE_CAP).lines, log.held(id).at(-1)]);
+  return ids.map((id) => [log.recent(id, LOG_LINE_CAP).lines, log.all(id)?.tail]);
 }
 
 describe("trimFloods", () => {

@@ -1,5 +1,6 @@
 // Searches the windows' text off the page's main thread. It holds its own copy of that text,
 // fed as output arrives, so a search sends only its query.
+import { feedIndex } from "./feedIndex";
 import { SearchIndex } from "./searchIndex";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
 import { createSearchRunner } from "./searchRunner";
@@ -14,21 +15,6 @@ const runner = createSearchRunner({
 
 self.onmessage = (event: MessageEvent<ToSearchWorker>) => {
   const message = event.data;
-  switch (message.type) {
-    case "output":
-      for (const [sessionId, chunk] of message.chunks) index.appendOutput(sessionId, chunk);
-      break;
-    case "forgetOutput":
-      index.forgetOutput(message.sessionId);
-      break;
-    case "file":
-      index.setFile(message.windowId, message.text);
-      break;
-    case "forgetFile":
-      index.forgetFile(message.windowId);
-      break;
-    case "search":
-      runner.search(message);
-      break;
-  }
+  if (message.type === "search") runner.search(message);
+  else feedIndex(index, message);
 };

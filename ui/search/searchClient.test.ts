@@ -40,11 +40,13 @@ class FakeWorker implements WorkerLike {
 
 /**
  * A client on fake workers and hand-run timers; `clock.now` is the page's time, set by hand.
- * `logged`: the page's logs as [session id, text] pairs.
+ * `logged`: the page's logs as [session id, raw text] pairs, none of it converted yet.
  */
 function setup(logged: [string, string][] = []) {
   const workers: FakeWorker[] = [];
   const timers = new Map<number, { action: () => void; ms: number }>();
+  /** Later tasks, run with the timers due: they come no later than a zero-delay timer. */
+  let tasks: (() => void)[] = [];
   const clock = { now: 0 };
   let nextTimer = 1;
   const client = createSearchClient({
@@ -54,15 +56,19 @@ function setup(logged: [string, string][] = []) {
       return worker;
     },
     loggedSessions: () => [...new Set(logged.map(([sessionId]) => sessionId))],
-    heldOutput: (sessionId) => logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])),
+    heldOutput: (sessionId) => ({ converted: null, unread: logged.flatMap(([id, text]) => (id === sessionId ? [text] : [])) }),
     setTimer: (action, ms) => {
       timers.set(nextTimer, { action, ms });
       return nextTimer++;
     },
     clearTimer: (handle) => timers.delete(handle as number),
+    nextTask: (action) => void tasks.push(action),
     now: () => clock.now,
   });
   const runTimers = (ms: number) => {
+    const due = tasks;
+    tasks = [];
+    for (const task of due) task();
     for (const [handle, timer] of [...timers]) {
       if (timer.ms > ms) continue;
       timers.delete(handle);
@@ -302,11 +308,13 @@ describe("search client", () => {
   it("feeds a new worker large logs a part per page task, each log read in its turn, with later messages after them in order", () => {
     const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
     const logged: [string, string][] = [["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]];
-    const { client, workers, runTimers } = setup(logged);
+    const { client, workers, runTimers, timers } = setup(logged);
     client.setFile("w1", "file text");
     void client.search(sources, options);
-    // The first task posts a little over its share, and no more.
+    // The first task posts a little over its share, and no more; the next part waits for a
+    // task of its own, not for a timer.
     expect(workers[0].posted).toEqual([{ type: "output", chunks: [logged[0]] }, { type: "output", chunks: [logged[1]] }]);
+    expect(timers.size).toBe(0);
     // Output now: s2's log, not yet read, holds it; s1's was sent, so it goes in the batch.
     logged.push(["s2", "late"], ["s1", "late"]);
     client.feedOutput("s2", "late");
@@ -320,6 +328,69 @@ describe("search client", () => {
       { type: "output", chunks: [["s1", "late"]] },
       { type: "forgetOutput", sessionId: "s3" },
     ]);
+  });
+
+  describe("a search asked while a new worker is still fed", () => {
+    /** s1's log goes in the first task; s2's and s3's, and the file, wait for later ones. */
+    function feeding() {
+      const part = (c: string) => c.repeat(Math.ceil(POST_CHARS_PER_TASK * 0.6));
+      const fixture = setup([["s1", part("a")], ["s1", part("b")], ["s2", part("c")], ["s3", part("d")]]);
+      fixture.client.setFile("w1", "file text");
+      return fixture;
+    }
+    const everything = [
+      { kind: "output" as const, key: "s1" },
+      { kind: "file" as const, key: "w1" },
+      { kind: "output" as const, key: "s2" },
+    ];
+    const requests = (worker: FakeWorker) => worker.searches().map((search) => search.sources.map((source) => source.key));
+    /** Runs the feed's tasks to its end. */
+    const fed = (runTimers: (ms: number) => void) => {
+      for (let task = 0; task < 5; task++) runTimers(0);
+    };
+
+    it.each([
+      ["an expression: the sources the worker holds in full are asked at once", runawayQuery, everything, [["s1"], ["s1", "w1", "s2"]]],
+      ["plain text, which cannot run away, just waits", options, everything, [["s1", "w1", "s2"]]],
+      ["an expression whose every source still waits", runawayQuery, everything.slice(1), [["w1", "s2"]]],
+    ])("%s", (_name, asked, sources, asks) => {
+      const { client, workers, runTimers } = feeding();
+      void client.search(sources, asked);
+      fed(runTimers);
+      expect(requests(workers[0])).toEqual(asks);
+      // The search itself comes after the whole feed.
+      expect(workers[0].posted.at(-1)).toEqual(expect.objectContaining({ type: "search", sources }));
+    });
+
+    it("stops the search when its early part runs away, and does not ask a new worker again", async () => {
+      const { client, workers, runTimers } = feeding();
+      const answer = client.search(everything, runawayQuery);
+      const [early] = workers[0].searches();
+      workers[0].reply({ type: "started", request: early.request, at: 0 });
+      runTimers(SEARCH_BUDGET_MS);
+      expect(workers[0].terminated).toBe(true);
+      expect(await settled(answer)).toEqual({ stopped: STOPPED_MESSAGE });
+      runTimers(0);
+      expect(workers).toHaveLength(2);
+      expect(workers[1].searches()).toEqual([]);
+    });
+
+    it("answers with the whole search; the early part's answer ends its budget, while the feed goes on", async () => {
+      const { client, workers, runTimers, timers } = feeding();
+      const answer = client.search(everything, runawayQuery);
+      const [early] = workers[0].searches();
+      workers[0].reply({ type: "started", request: early.request, at: 0 });
+      workers[0].reply({ type: "results", request: early.request, packed: packResults([{ matches: [], total: 1 }]), took: 1 });
+      expect(timers.size).toBe(0);
+      expect(await settled(answer)).toBe("pending");
+      runTimers(SEARCH_BUDGET_MS);
+      fed(runTimers);
+      expect(workers[0].terminated).toBe(false);
+      const whole = workers[0].searches()[1];
+      workers[0].reply({ type: "started", request: whole.request, at: 0 });
+      workers[0].reply({ type: "results", request: whole.request, packed: packResults([{ matches: [], total: 3 }]), took: 2 });
+      expect(await answer).toEqual({ results: [{ matches: [], total: 3 }], took: 2 });
+    });
   });
 
   it("an ended worker's unposted messages are dropped with it", async () => {
@@ -374,7 +445,7 @@ describe("search client", () => {
         throw new Error("no workers here");
       },
       loggedSessions: () => [],
-      heldOutput: () => [],
+      heldOutput: () => ({ converted: null, unread: [] }),
     });
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     expect(() => client.feedOutput("s1", "x")).not.toThrow();

@@ -2,12 +2,16 @@
 // once (the worker drops a search replaced meanwhile; the same query asked again waits for its
 // answer), and stops an expression that runs past its budget by ending the worker. A new worker
 // is started at once in its place and fed again from the page's own logs and the open files'
-// text, a part per page task.
+// text, a part per page task; an expression asked meanwhile goes at once to the windows it
+// already holds in full, so that a runaway there is stopped as soon as in a worker fed long ago.
+import type { HeldLog } from "../terminal/outputLog";
 import { trimFloods } from "./floodTrim";
+import { joinLines } from "./joinedLines";
 import { compileQuery, type QueryOptions, type WindowMatches } from "./matchLines";
+import { nextTask } from "./nextTask";
 import { unpackResults, type PackedResults } from "./packedResults";
 import type { FromSearchWorker, ToSearchWorker } from "./searchProtocol";
-import type { SearchSource } from "./searchIndex";
+import { sourceKey, type SearchSource } from "./searchIndex";
 
 /**
  * How long matching an expression may go without moving on (finishing a window's text, or a few
@@ -46,8 +50,11 @@ const FEED_BATCH_CHARS = 1 << 20;
  */
 export const POST_CHARS_PER_TASK = 1 << 18;
 
-const charsIn = (message: ToSearchWorker) =>
-  message.type === "output" ? message.chunks.reduce((sum, [, text]) => sum + text.length, 0) : message.type === "file" ? message.text.length : 0;
+function charsIn(message: ToSearchWorker): number {
+  if (message.type === "output") return message.chunks.reduce((sum, [, text]) => sum + text.length, 0);
+  if (message.type === "log") return message.lines.text.length + message.tail.length;
+  return message.type === "file" ? message.text.length : 0;
+}
 
 /** Output as messages of at most about POST_CHARS_PER_TASK characters each, in order. */
 function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
@@ -65,6 +72,36 @@ function outputMessages(chunks: readonly [string, string][]): ToSearchWorker[] {
   }
   if (current.length > 0) messages.push({ type: "output", chunks: current });
   return messages;
+}
+
+/**
+ * A session's log as messages for a new worker: the lines the page already made, joined as the
+ * worker keeps them, then the output the log has not made into lines yet, raw. The page's lines
+ * are printable ASCII, which the worker's conversion would leave as it is: they are not split
+ * and converted again there.
+ */
+function logMessages(sessionId: string, { converted, unread }: HeldLog): ToSearchWorker[] {
+  // Of the raw output, only the newest chunks that hold the lines kept can reach the worker's copy.
+  const raw = outputMessages(trimFloods(unread.map((text): [string, string] => [sessionId, text])));
+  if (!converted) return raw;
+  return [{ type: "log", sessionId, lines: joinLines(converted.lines, converted.first), tail: converted.tail }, ...raw];
+}
+
+/** The keys of the sources whose text `message` changes. */
+function sourcesIn(message: ToSearchWorker | { type: "held"; sessionId: string }): string[] {
+  switch (message.type) {
+    case "held":
+    case "log":
+    case "forgetOutput":
+      return [sourceKey("output", message.sessionId)];
+    case "output":
+      return message.chunks.map(([sessionId]) => sourceKey("output", sessionId));
+    case "file":
+    case "forgetFile":
+      return [sourceKey("file", message.windowId)];
+    case "search":
+      return [];
+  }
 }
 
 const sameQuery = (a: QueryOptions, b: QueryOptions) => a.query === b.query && a.caseSensitive === b.caseSensitive && a.regex === b.regex;
@@ -88,10 +125,12 @@ export interface SearchClientDeps {
   startWorker: () => WorkerLike;
   /** The sessions whose logs feed a new worker. */
   loggedSessions: () => string[];
-  /** What the page's log holds for a session, as texts in order. */
-  heldOutput: (sessionId: string) => string[];
+  /** What the page's log holds for a session. */
+  heldOutput: (sessionId: string) => HeldLog;
   setTimer?: (action: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
+  /** Runs `action` in a later task, soon: the feed's next part. */
+  nextTask?: (action: () => void) => void;
   /** The time, in milliseconds since the epoch, as the worker tells it. */
   now?: () => number;
 }
@@ -117,6 +156,7 @@ export interface SearchClient {
 export function createSearchClient(deps: SearchClientDeps): SearchClient {
   const setTimer = deps.setTimer ?? ((action, ms) => setTimeout(action, ms));
   const clearTimer = deps.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  const later = deps.nextTask ?? nextTask;
   const now = deps.now ?? (() => performance.timeOrigin + performance.now());
   const files = new Map<string, string>();
   let worker: WorkerLike | null = null;
@@ -127,12 +167,13 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let feedTimer: unknown = null;
   let renewTimer: unknown = null;
   let nextRequest = 1;
-  /** The search whose answer is awaited. */
-  let running: (Waiting & { request: number }) | null = null;
+  /** The search whose answer is awaited; `early`: the request of its part asked ahead of a feed. */
+  let running: (Waiting & { request: number; early?: number }) | null = null;
   let queued: Waiting | null = null;
   /** The requests posted and not yet answered that are matched as an expression, which alone can run away. */
   const expressions = new Set<number>();
-  let budget: unknown = null;
+  /** The timer that ends the worker unless `request` moves on. */
+  let budget: { timer: unknown; request: number } | null = null;
   /**
    * Messages not yet posted, in order; the rest go in later tasks. A "held" one stands for a
    * session's log, read only in its turn: reading every log at once held the page up.
@@ -140,35 +181,42 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   let outbox: (ToSearchWorker | { type: "held"; sessionId: string })[] = [];
   /** Sessions whose logs are still to be read for the worker: they hold the output arriving meanwhile. */
   const toRead = new Set<string>();
-  let pumpTimer: unknown = null;
+  /**
+   * The worker whose feed's next part waits for a task of its own. Not a timer's: zero-delay
+   * timers set one from another were each held a few milliseconds, most of a new worker's
+   * feed time, which a search asked meanwhile waits behind.
+   */
+  let pumping: WorkerLike | null = null;
 
   const pump = () => {
-    pumpTimer = null;
+    pumping = null;
     let posted = 0;
     while (outbox.length > 0 && posted < POST_CHARS_PER_TASK) {
       const message = outbox.shift()!;
       if (message.type === "held") {
         if (!toRead.delete(message.sessionId)) continue;
-        // Of a log, only the newest chunks that hold the lines kept can reach the worker's copy.
-        const chunks = trimFloods(deps.heldOutput(message.sessionId).map((text): [string, string] => [message.sessionId, text]));
-        outbox.unshift(...outputMessages(chunks));
+        outbox.unshift(...logMessages(message.sessionId, deps.heldOutput(message.sessionId)));
         continue;
       }
       posted += charsIn(message);
       worker?.postMessage(message);
     }
-    if (outbox.length > 0) pumpTimer = setTimer(pump, 0);
+    if (outbox.length === 0 || !worker) return;
+    const feeding = (pumping = worker);
+    later(() => {
+      if (pumping === feeding) pump();
+    });
   };
 
   /** Posts in order after whatever still waits: at once while nothing does. */
   const post = (...messages: ToSearchWorker[]) => {
     if (!worker) return;
     outbox.push(...messages);
-    if (pumpTimer === null) pump();
+    if (!pumping) pump();
   };
 
   const clearBudget = () => {
-    if (budget !== null) clearTimer(budget);
+    if (budget !== null) clearTimer(budget.timer);
     budget = null;
   };
 
@@ -178,8 +226,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     worker = null;
     outbox = [];
     toRead.clear();
-    if (pumpTimer !== null) clearTimer(pumpTimer);
-    pumpTimer = null;
+    pumping = null;
     if (feedTimer !== null) clearTimer(feedTimer);
     feedTimer = null;
     batch = [];
@@ -207,7 +254,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
   /** The worker is stuck in `request`: it is ended, and the search awaited goes to a new one. */
   const runaway = (request: number) => {
     stopWorker();
-    if (running?.request === request) {
+    if (running && (running.request === request || running.early === request)) {
       // The same query asked again meanwhile (new output) would only run away again.
       if (queued && sameQuery(queued.options, running.options)) {
         queued.resolve({ stopped: STOPPED_MESSAGE });
@@ -229,7 +276,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
    * once more first, after the messages waiting behind it.
    */
   const watch = (request: number, due: number, looked = false) => {
-    budget = setTimer(
+    const timer = setTimer(
       () => {
         budget = null;
         if (!looked && now() - due > LATE_TIMER_MS) watch(request, due, true);
@@ -237,6 +284,7 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
       },
       looked ? 0 : Math.max(0, due - now()),
     );
+    budget = { timer, request };
   };
 
   const onMessage = (message: FromSearchWorker) => {
@@ -248,8 +296,8 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     }
     // The worker answers in order: the searches before this one are done with or dropped.
     for (const request of expressions) if (request <= message.request) expressions.delete(request);
+    if (budget && budget.request <= message.request) clearBudget();
     if (!running || message.request !== running.request) return;
-    clearBudget();
     if (message.type === "results") finish(unpacked(message.packed, message.took));
     else finish({ stopped: message.error });
   };
@@ -311,16 +359,36 @@ export function createSearchClient(deps: SearchClientDeps): SearchClient {
     if (worker) renewTimer ??= setTimer(renew, RENEW_DELAY_MS);
   };
 
+  /**
+   * While messages still wait to be posted (a new worker's feed), the sources the worker already
+   * holds in full are asked at once, ahead of them: an expression that runs away in one of them
+   * is met without waiting for the rest of the feed, and the search posted after the feed finds
+   * their matches already made. Returns the request, if one was asked.
+   */
+  const askEarly = ({ sources, options }: Waiting): number | undefined => {
+    if (!worker || outbox.length === 0) return undefined;
+    const waiting = new Set(outbox.flatMap(sourcesIn));
+    const held = sources.filter((source) => !waiting.has(sourceKey(source.kind, source.key)));
+    if (held.length === 0) return undefined;
+    const request = nextRequest++;
+    expressions.add(request);
+    worker.postMessage({ type: "search", request, sources: held, options });
+    return request;
+  };
+
   const runNext = () => {
     if (running || !queued) return;
     const next = queued;
     queued = null;
     sendBatch();
-    const request = nextRequest++;
     const compiled = compileQuery(next.options);
-    running = { ...next, request };
-    if (compiled?.pattern !== undefined && !compiled.literal) expressions.add(request);
+    const expression = compiled?.pattern !== undefined && !compiled.literal;
     const target = live();
+    // Only an expression can run away: plain text just waits for the feed.
+    const early = expression ? askEarly(next) : undefined;
+    const request = nextRequest++;
+    running = { ...next, request, early };
+    if (expression) expressions.add(request);
     if (target) post({ type: "search", request, sources: next.sources, options: next.options });
     else finish({ stopped: UNAVAILABLE_MESSAGE });
   };

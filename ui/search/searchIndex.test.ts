@@ -97,3 +97,27 @@ describe("search index, output arriving between searches", () => {
     }
   });
 });
+
+describe("search index, making output into lines", () => {
+  it("converts a window's new output only when its turn to be matched comes", () => {
+    const converted: string[] = [];
+    const index = new SearchIndex((chunk) => (converted.push(chunk), toSearchText(chunk)));
+    index.appendOutput("s1", "a hit\n");
+    index.appendOutput("s2", "b hit\n");
+    const output: SearchSource[] = [
+      { kind: "output", key: "s1" },
+      { kind: "output", key: "s2" },
+    ];
+    // The worker ended while still on the first window (a runaway there).
+    const stopped = () => {
+      throw new Error("ended");
+    };
+    const told: string[] = [];
+    expect(() => index.search(output, query("hit", true), stopped, () => told.push(`converted ${converted.length}`))).toThrow("ended");
+    expect(converted).toEqual(["a hit\n"]);
+    // Told once the first window's output was lines, before its matching stopped.
+    expect(told).toEqual(["converted 1"]);
+    expect(index.search(output, query("hit", true)).map((found) => found.total)).toEqual([1, 1]);
+    expect(converted).toEqual(["a hit\n", "b hit\n"]);
+  });
+});

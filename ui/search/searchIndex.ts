@@ -16,11 +16,12 @@ export interface SearchSource {
   key: string;
 }
 
-const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
+/** A source's key in tables of all sources. */
+export const sourceKey = (kind: SourceKind, key: string) => `${kind}:${key}`;
 
 export class SearchIndex {
   /** Output not yet joined: lines since the last search, and each session's unfinished line. */
-  private readonly output = new OutputLog(toSearchText);
+  private readonly output: OutputLog;
   private readonly joined = new Map<string, JoinedLines>();
   private readonly files = new Map<string, JoinedLines>();
   /** A number per source that changes whenever its text does. */
@@ -29,6 +30,11 @@ export class SearchIndex {
   /** What the last query found per source, and at which version of its text. */
   private found = new Map<string, { version: number; matches: WindowMatches }>();
   private foundFor = "";
+
+  /** `convert`: raw output to searchable text, one chunk at a time. */
+  constructor(convert: (chunk: string) => string = toSearchText) {
+    this.output = new OutputLog(convert);
+  }
 
   private changed(kind: SourceKind, key: string): void {
     this.versions.set(sourceKey(kind, key), ++this.clock);
@@ -41,6 +47,16 @@ export class SearchIndex {
 
   appendOutput(sessionId: string, chunk: string): void {
     this.output.append(sessionId, chunk);
+    this.changed("output", sessionId);
+  }
+
+  /**
+   * The session's lines and unfinished line, given as they are kept: they replace what was held
+   * for it, and output appended later follows them.
+   */
+  setOutput(sessionId: string, lines: JoinedLines, tail: string): void {
+    this.output.resume(sessionId, lines.first + lines.starts.length, tail);
+    this.joined.set(sessionId, lines);
     this.changed("output", sessionId);
   }
 
@@ -62,14 +78,6 @@ export class SearchIndex {
     this.forgotten("file", windowId);
   }
 
-  /**
-   * Joins output that arrived since the last search to the lines held. Done before the
-   * matching, so that only the matching counts against a search's time budget.
-   */
-  prepare(sources: readonly SearchSource[]): void {
-    for (const source of sources) if (source.kind === "output") this.joinOutput(source.key);
-  }
-
   /** The session's lines joined, with the newest taken over from the log; its unfinished line. */
   private joinOutput(sessionId: string): { joined: JoinedLines; tail: string } | null {
     const taken = this.output.take(sessionId);
@@ -83,8 +91,12 @@ export class SearchIndex {
   /**
    * Matches per source, in the order given; a source with nothing held has none. `moving` is
    * called after each source matched and, for an expression, every few dozen lines within one.
+   * Output that arrived since the last search is made into lines source by source, just before
+   * its matching: a runaway expression in the first windows is met before the others' output
+   * (every log, for a worker just started) is converted. `converted` is called after each
+   * source's output was made into lines, before its matching.
    */
-  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}): WindowMatches[] {
+  search(sources: readonly SearchSource[], query: LinePattern, moving: () => void = () => {}, converted: () => void = () => {}): WindowMatches[] {
     const asked = `${query.literal}/${query.pattern.flags}/${query.pattern.source}`;
     if (asked !== this.foundFor) {
       this.found = new Map();
@@ -95,17 +107,18 @@ export class SearchIndex {
       const version = this.versions.get(key) ?? 0;
       const earlier = this.found.get(key);
       if (earlier && earlier.version === version) return earlier.matches;
-      const matches = this.searchOne(source, query, moving);
+      const matches = this.searchOne(source, query, moving, converted);
       this.found.set(key, { version, matches });
       moving();
       return matches;
     });
   }
 
-  private searchOne(source: SearchSource, query: LinePattern, moving: () => void): WindowMatches {
+  private searchOne(source: SearchSource, query: LinePattern, moving: () => void, converted: () => void): WindowMatches {
     if (source.kind === "file") return matchJoined(this.files.get(source.key) ?? NO_LINES, "", query, moving);
     const held = this.joinOutput(source.key);
     if (!held) return { matches: [], total: 0 };
+    converted();
     // The unfinished last line (a prompt, a progress line) is on the screen too.
     return matchJoined(held.joined, held.tail, query, moving);
   }

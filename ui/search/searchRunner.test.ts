@@ -73,6 +73,39 @@ describe("search runner", () => {
     expect(answers()).toEqual([{ request: 2, totals: [1, 2, 0] }]);
   });
 
+  it("starts matching, and the budget, before making the windows' new output into lines: each is made just before its own matching", () => {
+    let converted = 0;
+    const index = new SearchIndex((chunk) => (converted++, chunk));
+    index.appendOutput("s1", "hit one\n");
+    index.appendOutput("s2", "hit two\n");
+    const convertedWhen: Record<string, number> = {};
+    let waiting: () => void = () => {};
+    const runner = createSearchRunner({ index, reply: (message) => void (convertedWhen[message.type] = converted), later: (action) => (waiting = action) });
+    runner.search(ask(1, "hit", true));
+    waiting();
+    expect(convertedWhen).toEqual({ started: 0, results: 2 });
+  });
+
+  it("tells that it moves on once a window's output was made into lines, before matching it", () => {
+    const { index, replies } = setup();
+    let clock = 0;
+    let waiting: () => void = () => {};
+    const runner = createSearchRunner({ index, reply: (message) => replies.push(message), later: (action) => (waiting = action), now: () => clock });
+    index.search = (_sources, _query, _moving, converted) => {
+      // Converting one window's output took a while.
+      clock = 30;
+      converted?.();
+      return [];
+    };
+    runner.search(ask(1, "a+", true));
+    waiting();
+    expect(replies.map((m) => [m.type, "at" in m ? m.at : null])).toEqual([
+      ["started", 0],
+      ["progress", 30],
+      ["results", null],
+    ]);
+  });
+
   it("answers a search that fails while matching with a message instead of leaving it unanswered", () => {
     const { index, runner, turn, replies } = setup();
     index.search = () => {

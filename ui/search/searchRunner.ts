@@ -32,16 +32,17 @@ export function createSearchRunner({ index, reply, later, now = () => performanc
   const run = ({ request, sources, options }: SearchRequest): void => {
     const compiled = compileQuery(options);
     if (!compiled?.pattern) return reply({ type: "failed", request, error: compiled?.error ?? "empty query" });
-    index.prepare(sources);
     const start = now();
     reply({ type: "started", request, at: start });
     let told = start;
-    const results = index.search(sources, compiled, () => {
+    const moving = () => {
       const at = now();
       if (at - told < PROGRESS_EVERY_MS) return;
       told = at;
       reply({ type: "progress", request, at });
-    });
+    };
+    // Making a window's output into lines is moving on too: only a stuck match may be stopped.
+    const results = index.search(sources, compiled, moving, moving);
     const took = now() - start;
     const packed = packResults(results);
     reply({ type: "results", request, packed, took }, [packed.numbers.buffer]);

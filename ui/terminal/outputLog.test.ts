@@ -168,22 +168,43 @@ describe("OutputLog.position and since", () => {
 });
 
 describe("what a log holds, given again", () => {
-  it("makes the same lines in another log, converting nothing when read", () => {
+  it("makes the same lines in another log, resumed where the converted ones end, converting nothing when read", () => {
     const log = new OutputLog();
-    log.append("s", "one\r\ntwo\n");
+    log.append("s", Array.from({ length: LOG_LINE_CAP + 2 }, (_, i) => `n${i}\r\n`).join("") + "$ ");
     log.recent("s");
-    log.append("s", "\x1b[31mthree\x1b[0m\npart");
+    log.append("s", "ls\n\x1b[31mthree\x1b[0m\npart");
     const held = log.held("s");
-    // The converted lines and tail first, then the chunk still unread, as it came.
-    expect(held).toEqual(["one\ntwo\n", "\x1b[31mthree\x1b[0m\npart"]);
+    // The converted lines (the newest up to the cap, numbered as all() numbers them) and tail,
+    // then the chunk still unread, as it came.
+    expect(held.unread).toEqual(["ls\n\x1b[31mthree\x1b[0m\npart"]);
+    expect(held.converted && { count: held.converted.lines.length, oldest: held.converted.lines[0], tail: held.converted.tail, first: held.converted.first }).toEqual({
+      count: LOG_LINE_CAP,
+      oldest: "n2",
+      tail: "$ ",
+      first: 2,
+    });
     const copy = new OutputLog();
-    for (const text of held) copy.append("s", text);
-    expect(copy.all("s")).toEqual(log.all("s"));
-    expect(log.all("s")).toEqual({ lines: ["one", "two", "three"], tail: "part", first: 0 });
+    copy.resume("s", held.converted!.first + held.converted!.lines.length, held.converted!.tail);
+    for (const text of held.unread) copy.append("s", text);
+    expect(copy.all("s")).toEqual({ lines: ["$ ls", "three"], tail: "part", first: LOG_LINE_CAP + 2 });
+    expect(log.all("s")!.lines.slice(-2)).toEqual(["$ ls", "three"]);
   });
 
-  it("is empty for a session without output", () => {
-    expect(new OutputLog().held("none")).toEqual([]);
+  it.each([
+    ["a session without output", [], { converted: null, unread: [] }],
+    ["output not read yet", ["one\n", "tw"], { converted: null, unread: ["one\n", "tw"] }],
+  ])("has nothing converted for %s", (_, chunks, held) => {
+    const log = new OutputLog();
+    for (const chunk of chunks) log.append("s", chunk);
+    expect(log.held("s")).toEqual(held);
+  });
+
+  it("resumes a session's log in place of what it held, with its unfinished line cut to the cap", () => {
+    const log = logOf("old\nlines\n");
+    log.append("s", "unread\n");
+    log.resume("s", 7, "x".repeat(LOG_LINE_LENGTH_CAP + 5));
+    log.append("s", "y\n");
+    expect(log.all("s")).toEqual({ lines: ["x".repeat(LOG_LINE_LENGTH_CAP - 1) + "y"], tail: "", first: 7 });
   });
 });
 

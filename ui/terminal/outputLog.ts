@@ -51,6 +51,14 @@ export interface LogLines {
   first: number;
 }
 
+/** What a log holds: the text it converted, and the raw output after it, not converted yet. */
+export interface HeldLog {
+  /** Null when nothing was converted (or nothing visible came of it). */
+  converted: LogLines | null;
+  /** Raw chunks, oldest first. */
+  unread: readonly string[];
+}
+
 export class OutputLog {
   private readonly records = new Map<string, LogRecord>();
   private readonly unread = new Map<string, Unread>();
@@ -170,13 +178,26 @@ export class OutputLog {
   }
 
   /**
-   * What the log holds for the session as text to convert again, converting nothing now: its
-   * lines and tail, then the chunks not yet turned into lines.
+   * What the log holds for the session, converting nothing now: its lines and tail as all()
+   * would give them before the chunks not yet turned into lines, and those chunks as they came.
    */
-  held(sessionId: string): string[] {
+  held(sessionId: string): HeldLog {
     const record = this.records.get(sessionId);
-    const parts = record ? [record.lines.slice(-LOG_LINE_CAP).map((line) => line + "\n").join("") + record.tail] : [];
-    return parts.concat(this.unread.get(sessionId)?.chunks ?? []);
+    const start = record ? Math.max(0, record.lines.length - LOG_LINE_CAP) : 0;
+    return {
+      converted: record ? { lines: record.lines.slice(start), tail: record.tail, first: record.dropped + start } : null,
+      unread: this.unread.get(sessionId)?.chunks ?? [],
+    };
+  }
+
+  /**
+   * Starts the session's log over at `position` complete lines with `tail` unfinished and no
+   * lines held: for a holder that keeps the lines before it elsewhere, and hands this log only
+   * what follows them.
+   */
+  resume(sessionId: string, position: number, tail: string): void {
+    this.unread.delete(sessionId);
+    this.records.set(sessionId, { lines: [], tail: capped(tail), dropped: position });
   }
 
   /** Sessions with anything held. */

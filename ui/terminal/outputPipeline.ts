@@ -10,7 +10,7 @@
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";
 import { CappedText } from "./cappedText";
-import { OutputLog, type RecentOutput } from "./outputLog";
+import { OutputLog, type HeldLog, type RecentOutput } from "./outputLog";
 
 /** The most output kept per session while it waits to be written. */
 export const OUTPUT_CAP = 200000;
@@ -268,10 +268,10 @@ export function loggedSessions(): string[] {
 }
 
 /**
- * A session's logged output as texts in order: the lines and tail, then output not yet made
- * into lines. Nothing is converted here, on the page's thread.
+ * A session's logged output: its lines and tail, then the output not yet made into lines.
+ * Nothing is converted here, on the page's thread.
  */
-export function heldOutput(sessionId: string): string[] {
+export function heldOutput(sessionId: string): HeldLog {
   return outputLog.held(sessionId);
 }
 

@@ -40,3 +40,15 @@ describe("toSearchText", () => {
     expect(toSearchText(chunk)).toBe(expected);
   });
 });
+
+describe("the log's text given to the search", () => {
+  // A new search worker takes the lines the log made as they are, without converting them again.
+  it.each([
+    ["escapes and line ends", `a${ESC}[31mred${ESC}[0m\r\nb\rc${ESC}]0;t${BEL}${ESC}M`],
+    ["what is left of broken sequences", `x${ESC}]0;title ${ESC}[ ${ESC}7`],
+    ["tabs, controls and non-ASCII", "é\tñ\x00\x08€ cafe\u0301 🙂 z"],
+  ])("is search text already: %s", (_name, chunk) => {
+    const plain = toPlainText(chunk);
+    expect(toSearchText(plain)).toBe(plain);
+  });
+});
