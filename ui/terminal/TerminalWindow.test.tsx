@@ -395,6 +395,31 @@ describe("TerminalWindow out of view", () => {
   });
 });
 
+describe("TerminalWindow opening its emulator", () => {
+  it("opens none when it goes before its emulator was opened, and the session is left alone", async () => {
+    act(() => {
+      root.render(<TerminalWindow {...makeProps()} />);
+    });
+    act(() => root.render(<></>));
+    await act(async () => {});
+    expect(emulators).toHaveLength(0);
+    expect(invoked("resize_session")).toEqual([]);
+  });
+
+  it("wires the emulator it was handed to the window and frees it when the window goes", async () => {
+    await mount(makeProps());
+    expect(emulators).toHaveLength(1);
+    const { term } = emulators[0];
+    expect(byClass("terminal-body").shadowRoot?.querySelector(".emulator-host > .xterm")).toBe(term.element);
+    expect(terminalControls(WIN.id)).toBeDefined();
+
+    await act(async () => root.render(<></>));
+    expect(terminalControls(WIN.id)).toBeUndefined();
+    // Disposed: the emulator took its element out of the container it was opened in.
+    expect(term.element?.parentElement ?? null).toBeNull();
+  });
+});
+
 describe("TerminalWindow gestures", () => {
   it("gives the emulator's screen mouse positions as at 100 % when the canvas is zoomed", async () => {
     await mount(makeProps({ scale: 2 }));

@@ -15,8 +15,8 @@ import type { SearchAddon } from "@xterm/addon-search";
 import { useFirstSeen } from "../canvas/useFirstSeen";
 import { invoke } from "../bridge";
 import { readSelection, writeSelection, type SelectionName } from "../bridge/selections";
-import { createEmulator, followRenderer } from "./emulator";
-import { emulatorContainer } from "./emulatorHost";
+import { followRenderer, type Emulator } from "./emulator";
+import { openEmulatorSoon } from "./emulatorBatch";
 import { emulatorScreen } from "./emulatorScreen";
 import { isAgentKind } from "../agents/agentKinds";
 import AgentBadge from "../agents/AgentBadge";
@@ -78,7 +78,8 @@ function TerminalWindow(props: TerminalWindowProps) {
   const bodyRef = useRef<HTMLDivElement>(null);
   const termRef = useRef<Terminal | null>(null);
   const fitRef = useRef<FitAddon | null>(null);
-  const [search, setSearch] = useState<SearchAddon | null>(null);
+  const [emulator, setEmulator] = useState<Emulator | null>(null);
+  const search: SearchAddon | null = emulator?.search ?? null;
   const [findOpen, setFindOpen] = useState(false);
   const [findRequest, setFindRequest] = useState(0);
   const lineRef = useRef("");
@@ -104,18 +105,28 @@ function TerminalWindow(props: TerminalWindowProps) {
   );
 
   // The emulator lives as long as the window: a new shell after the old one ended writes on.
-  // It is made when the window is first in view (or active), and kept from then on.
+  // It is made when the window is first in view (or active), with the others coming into view
+  // at the same time, and kept from then on.
   useEffect(() => {
-    if (!seen) return;
-    const { term, fit, search } = createEmulator();
+    const body = bodyRef.current;
+    if (!seen || !body) return;
+    let stopUsing: (() => void) | null = null;
+    const cancel = openEmulatorSoon(body, (opened) => {
+      stopUsing = wireEmulator(opened);
+      setEmulator(opened);
+    });
+    return () => {
+      cancel();
+      stopUsing?.();
+    };
+  }, [seen]);
+
+  /** Wires an opened emulator to the window; gives the teardown, which also disposes it. */
+  const wireEmulator = ({ term, fit, search }: Emulator): (() => void) => {
     termRef.current = term;
     fitRef.current = fit;
-    setSearch(search);
-    const container = bodyRef.current ? emulatorContainer(bodyRef.current) : null;
-    if (container) {
-      term.open(container);
-      followRenderer(term);
-    }
+    followRenderer(term);
+    const container = term.element?.parentElement ?? null;
     const stopCorrectingPointer = container ? correctZoomedPointer(container, () => emulatorScreen(term)) : () => {};
     // The web view answers a middle press with a paste of its own (of what it last knew as the
     // primary selection, which may be stale); the press pastes through the shell instead.
@@ -154,12 +165,11 @@ function TerminalWindow(props: TerminalWindowProps) {
       if (termRef.current === term) termRef.current = null;
       if (fitRef.current === fit) fitRef.current = null;
     };
-  }, [seen]);
+  };
 
   useEffect(() => {
-    const term = termRef.current;
-    const fit = fitRef.current;
-    if (!seen || !term || !fit) return;
+    if (!emulator) return;
+    const { term, fit } = emulator;
     if (!sessionId) {
       // No shell yet, or its shell could not start: then Enter asks for a new one.
       const typed = term.onData((data) => {
@@ -227,7 +237,7 @@ function TerminalWindow(props: TerminalWindowProps) {
       for (const subscription of inputSubscriptions) subscription.dispose();
       unregisterTerminalOutput(sessionId);
     };
-  }, [sessionId, seen]);
+  }, [sessionId, emulator]);
 
   useEffect(() => {
     if (!sessionId) return;

@@ -9,17 +9,21 @@ const VIEWPORT_STYLE = `.xterm .xterm-viewport { background-color: ${EMULATOR_OP
 const STYLES = `${xtermStyles}\n${emulatorStyles}\n${VIEWPORT_STYLE}`;
 
 /**
- * The element to open an emulator into. An emulator adds style rules of its own whenever it
- * opens or resizes; in the page's document each addition restyles every terminal on the
+ * Puts an emulator's container into the body. An emulator adds style rules of its own whenever
+ * it opens or resizes; in the page's document each addition restyles every terminal on the
  * canvas, so opening twenty at once took seconds. Scoped to a shadow root, it restyles only its
- * own terminal. A body that already hosts an emulator gets a fresh container.
+ * own terminal. A body that already hosts an emulator has it replaced.
  */
-export function emulatorContainer(body: HTMLElement): HTMLElement {
+export function hostEmulator(body: HTMLElement, container: HTMLElement): void {
   const root = body.shadowRoot ?? body.attachShadow({ mode: "open" });
   const style = document.createElement("style");
   style.textContent = STYLES;
+  root.replaceChildren(style, container);
+}
+
+/** A container for one emulator, not yet on the page. */
+export function emulatorContainer(): HTMLElement {
   const container = document.createElement("div");
   container.className = "emulator-host";
-  root.replaceChildren(style, container);
   return container;
 }

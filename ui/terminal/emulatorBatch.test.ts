@@ -1,0 +1,134 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Emulator } from "./emulator";
+import { openEmulatorSoon } from "./emulatorBatch";
+
+interface Made {
+  emulator: Emulator;
+  /** Every resize, with whether the emulator was on the page at the time. */
+  resizes: { cols: number; rows: number; onPage: boolean }[];
+}
+
+// The real emulator, with the grid its fit would propose set by each test.
+const proposed = vi.hoisted(() => ({ grid: undefined as { cols: number; rows: number } | undefined }));
+const made = vi.hoisted(() => [] as Made[]);
+vi.mock("./emulator", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./emulator")>();
+  return {
+    ...real,
+    createEmulator: () => {
+      const emulator = real.createEmulator();
+      const record: Made = { emulator, resizes: [] };
+      const resize = emulator.term.resize.bind(emulator.term);
+      emulator.term.resize = (cols: number, rows: number) => {
+        record.resizes.push({ cols, rows, onPage: emulator.term.element?.isConnected ?? false });
+        resize(cols, rows);
+      };
+      emulator.fit.proposeDimensions = () => proposed.grid;
+      made.push(record);
+      return emulator;
+    },
+  };
+});
+
+let bodies: HTMLElement[];
+
+function addBodies(count: number): HTMLElement[] {
+  const added = Array.from({ length: count }, () => document.body.appendChild(document.createElement("div")));
+  bodies.push(...added);
+  return added;
+}
+
+const hostedEmulator = (body: HTMLElement) => body.shadowRoot?.querySelector(".emulator-host > .xterm") ?? null;
+
+beforeEach(() => {
+  bodies = [];
+  made.length = 0;
+  proposed.grid = undefined;
+  // What jsdom lacks for the emulator.
+  window.matchMedia = ((media: string) => ({
+    matches: false,
+    media,
+    addListener() {},
+    removeListener() {},
+    addEventListener() {},
+    removeEventListener() {},
+  })) as unknown as typeof window.matchMedia;
+  HTMLCanvasElement.prototype.getContext = (() => null) as never;
+});
+
+afterEach(() => {
+  for (const { emulator } of made) emulator.term.dispose();
+  for (const body of bodies) body.remove();
+});
+
+describe("emulators asked for in the same turn", () => {
+  it("are opened together, each in its own body, and handed over once all are on the page", async () => {
+    const targets = addBodies(3);
+    const handed: { body: HTMLElement; emulator: Emulator; allHosted: boolean }[] = [];
+    for (const body of targets) {
+      openEmulatorSoon(body, (emulator) => handed.push({ body, emulator, allHosted: targets.every((b) => hostedEmulator(b) !== null) }));
+    }
+    expect(made).toHaveLength(0);
+
+    await Promise.resolve();
+    expect(made).toHaveLength(3);
+    expect(handed.map((h) => h.body)).toEqual(targets);
+    expect(handed.every((h) => h.allHosted)).toBe(true);
+    for (const { body, emulator } of handed) expect(hostedEmulator(body)).toBe(emulator.term.element);
+    expect(new Set(handed.map((h) => h.emulator)).size).toBe(3);
+  });
+
+  it("a cancelled one is never opened, and the others still are", async () => {
+    const [kept, dropped] = addBodies(2);
+    const handed: HTMLElement[] = [];
+    openEmulatorSoon(kept, () => handed.push(kept));
+    const cancel = openEmulatorSoon(dropped, () => handed.push(dropped));
+    cancel();
+
+    await Promise.resolve();
+    expect(handed).toEqual([kept]);
+    expect(made).toHaveLength(1);
+    expect(dropped.shadowRoot).toBeNull();
+  });
+
+  it("one asked for after a batch opened comes in a batch of its own", async () => {
+    const [first, second] = addBodies(2);
+    openEmulatorSoon(first, () => {});
+    await Promise.resolve();
+    expect(made).toHaveLength(1);
+
+    let opened: Emulator | null = null;
+    openEmulatorSoon(second, (emulator) => (opened = emulator));
+    await Promise.resolve();
+    expect(made).toHaveLength(2);
+    expect(opened).toBe(made[1].emulator);
+  });
+});
+
+describe("the grid an emulator opens with", () => {
+  it.each([
+    ["its fit's grid", { cols: 57, rows: 13 }, { cols: 57, rows: 13 }],
+    ["the default grid when the fit proposes none", undefined, { cols: 80, rows: 24 }],
+    ["the default grid when the fit's grid is not a number", { cols: Number.NaN, rows: 13 }, { cols: 80, rows: 24 }],
+  ])("is %s", async (_name, grid, expected) => {
+    proposed.grid = grid;
+    openEmulatorSoon(addBodies(1)[0], () => {});
+    await Promise.resolve();
+    const { term } = made[0].emulator;
+    expect({ cols: term.cols, rows: term.rows }).toEqual(expected);
+  });
+
+  it("has its characters measured on the page, and is resized to its fit off the page", async () => {
+    proposed.grid = { cols: 57, rows: 13 };
+    const [body] = addBodies(1);
+    openEmulatorSoon(body, () => {});
+    await Promise.resolve();
+    // The same grid first (that measures the characters), then the fitted one.
+    expect(made[0].resizes).toEqual([
+      { cols: 80, rows: 24, onPage: true },
+      { cols: 57, rows: 13, onPage: false },
+    ]);
+    expect(hostedEmulator(body)).toBe(made[0].emulator.term.element);
+  });
+});
