@@ -1,0 +1,25 @@
+#pragma once
+// Options for the JavaScript engine of the page's web process, which reads each JSC_<option>
+// variable of its environment when it starts. The window shell puts them in the application's
+// environment, where the web process inherits them; they are the page's business only, and
+// no shell started from the application gets them.
+#include <array>
+#include <string_view>
+
+namespace orvane {
+
+struct WebEngineOption {
+    std::string_view name;
+    std::string_view value;
+};
+
+// Every collection a full one. An emulator lives long enough to be an old object, so with the
+// generational collector a closed terminal's scrollback (megabytes each) waited for a full
+// collection, which came only as the page allocated again: after windows closed and the page
+// went quiet, hundreds of megabytes stayed. The page's live heap is small (tens of megabytes),
+// so marking all of it each time costs little.
+inline constexpr std::array<WebEngineOption, 1> kWebEngineOptions = {{
+    {"JSC_useGenerationalGC", "false"},
+}};
+
+}  // namespace orvane
