@@ -18,8 +18,15 @@ struct WebEngineOption {
 // collection, which came only as the page allocated again: after windows closed and the page
 // went quiet, hundreds of megabytes stayed. The page's live heap is small (tens of megabytes),
 // so marking all of it each time costs little.
-inline constexpr std::array<WebEngineOption, 1> kWebEngineOptions = {{
+//
+// And no growing of the allocations between collections when they come often. The engine lets
+// up to eight times its usual amount (32 MB) build up between collections while the page
+// allocates fast, as under a flood of output: that garbage, 250 MB and more, was still held when
+// the flood ended. Twice the usual amount kept the flood's garbage to about 60 MB, at the same
+// share of a core for sixteen busy terminals.
+inline constexpr std::array<WebEngineOption, 2> kWebEngineOptions = {{
     {"JSC_useGenerationalGC", "false"},
+    {"JSC_maxEdenSizeForRateLimitingMultiplier", "2"},
 }};
 
 }  // namespace orvane

@@ -5,14 +5,17 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp } from "./harness.mjs";
+import { launchApp, repoRoot } from "./harness.mjs";
 import { Key, PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "./page.mjs";
 
-const OPTION = "JSC_useGenerationalGC";
+/** The options as the core lists them: `{"NAME", "value"}` entries. */
+const OPTIONS = [...readFileSync(path.join(repoRoot, "core/base/web_engine_options.h"), "utf8").matchAll(/\{"(JSC_\w+)", "([^"]*)"\}/g)]
+  .map(([, name, value]) => ({ name, value }));
 
 const environmentOf = (pid) => readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
 
-test("the web process runs with every collection in full; the shell has no engine option", async () => {
+test("the web process runs with the engine options; the shell has none of them", async () => {
+  assert.ok(OPTIONS.length > 0, "the options were read from the core's list");
   const project = mkdtempSync(path.join(tmpdir(), "orvane-project-"));
   const app = await launchApp();
   try {
@@ -23,9 +26,11 @@ test("the web process runs with every collection in full; the shell has no engin
     }, 10000, "the terminal");
     await waitForScreen(app.driver, win, PROMPT, "the prompt");
     const [web] = app.childrenNamed("WebKitWebProcess");
-    assert.ok(environmentOf(web).includes(`${OPTION}=false`), "the web process has the option");
-    await typeInto(app.driver, win, `echo "option:\${${OPTION}-unset}:$(env | grep -c '^${OPTION}=')"`, Key.ENTER);
-    await waitForScreen(app.driver, win, /option:unset:0/, "the shell without the option");
+    const environment = environmentOf(web);
+    for (const { name, value } of OPTIONS) assert.ok(environment.includes(`${name}=${value}`), `the web process has ${name}=${value}`);
+    const pattern = OPTIONS.map(({ name }) => name).join("|");
+    await typeInto(app.driver, win, `echo "engine options: $(env | grep -cE '^(${pattern})=')-$((1+1))"`, Key.ENTER);
+    await waitForScreen(app.driver, win, /engine options: 0-2/, "the shell without the options");
   } finally {
     await app.close();
     rmSync(project, { recursive: true, force: true });
