@@ -16,8 +16,8 @@ struct WebEngineOption {
 // Every collection a full one. An emulator lives long enough to be an old object, so with the
 // generational collector a closed terminal's scrollback (megabytes each) waited for a full
 // collection, which came only as the page allocated again: after windows closed and the page
-// went quiet, hundreds of megabytes stayed. The page's live heap is small (tens of megabytes),
-// so marking all of it each time costs little.
+// went quiet, hundreds of megabytes stayed. Marking the whole heap each time costs the web
+// process a few points of a core with sixteen busy terminals (about 37 % of one against 29 %).
 //
 // And no growing of the allocations between collections when they come often. The engine lets
 // up to eight times its usual amount (32 MB) build up between collections while the page
