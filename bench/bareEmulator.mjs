@@ -14,6 +14,13 @@ export function makeChunk(index) {
   return out;
 }
 
+/** Numbered lines as `seq` prints them, a thousand per chunk: the output memory benchmark's flood. */
+export function seqChunk(index) {
+  let out = "";
+  for (let n = index * 1000 + 1; n <= (index + 1) * 1000; n++) out += `${n}\n`;
+  return out;
+}
+
 const script = (relative) => readFileSync(path.join(repoRoot, "ui/node_modules", relative), "utf8");
 
 /** Puts the emulator (and its WebGL renderer) into the page as globals `Terminal` and `WebglAddon`. */
@@ -25,15 +32,17 @@ export async function loadBareEmulator(driver) {
 /**
  * Seconds to write `size` characters into a bare emulator with the window's size and options,
  * drawn by the DOM renderer or (`webgl`) the WebGL one, until the frame after the last write.
+ * `chunk` makes the output (by default the throughput benchmarks'), and `scrollback` is the
+ * emulator's.
  */
-export function bareSeconds(driver, size, { webgl = false } = {}) {
+export function bareSeconds(driver, size, { webgl = false, chunk = makeChunk, scrollback = 1500 } = {}) {
   return driver.executeAsyncScript(
-    `const [source, size, webgl, done] = arguments;
+    `const [source, size, webgl, scrollback, done] = arguments;
      const makeChunk = eval("(" + source + ")");
      const host = document.createElement("div");
      host.style.cssText = "position:fixed;left:0;top:0;width:508px;height:274px;z-index:5000";
      document.body.appendChild(host);
-     const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback: 1500, cursorBlink: true });
+     const term = new Terminal({ fontFamily: '"IBM Plex Mono", monospace', fontSize: 13, scrollback, cursorBlink: true });
      term.open(host);
      if (webgl) term.loadAddon(new WebglAddon.WebglAddon());
      const finish = (seconds) => {
@@ -60,8 +69,9 @@ export function bareSeconds(driver, size, { webgl = false } = {}) {
        }
      };
      pump();`,
-    makeChunk.toString(),
+    chunk.toString(),
     size,
     webgl,
+    scrollback,
   );
 }

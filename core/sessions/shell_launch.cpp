@@ -9,6 +9,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "base/web_engine_options.h"
+
 extern char** environ;
 
 namespace orvane {
@@ -60,8 +62,15 @@ bool is_set_here(std::string_view name) {
     return std::any_of(kSetEntries.begin(), kSetEntries.end(), [&](std::string_view e) { return name_of(e) == name; });
 }
 
+// The web process's engine options are set in the application's environment for it alone.
+bool is_web_engine_option(std::string_view name) {
+    return std::any_of(kWebEngineOptions.begin(), kWebEngineOptions.end(),
+                       [&](const WebEngineOption& option) { return option.name == name; });
+}
+
 bool is_removed(std::string_view name) {
-    return std::any_of(kRemovedNames.begin(), kRemovedNames.end(),
+    return is_web_engine_option(name) ||
+           std::any_of(kRemovedNames.begin(), kRemovedNames.end(),
                        [&](std::string_view removed) { return equals_ignoring_case(name, removed); });
 }
 

@@ -15,7 +15,8 @@ std::string default_shell_program(const char* shell_variable);
 std::vector<std::string> application_environment();
 
 // The shell's environment: `base` with TERM, COLORTERM, TERM_PROGRAM and TERM_PROGRAM_VERSION
-// set, and the package-prefix, API-key and model variables removed whatever their letter case.
+// set, the package-prefix, API-key and model variables removed whatever their letter case, and
+// the web process's engine options removed.
 std::vector<std::string> build_shell_environment(std::span<const std::string> base);
 
 // `cwd` when it names an existing directory (relative to the application's directory), else

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "process_probe.h"
+#include "base/web_engine_options.h"
 #include "sessions/shell_launch.h"
 
 namespace orvane {
@@ -48,6 +49,9 @@ const EnvironmentCase kEnvironmentCases[] = {
       "KIMI_API_KEY=k", "anthropic_api_key=lower", "ANTHROPIC_API_KEY="}},
     {"names that only start like a removed one stay", {"ANTHROPIC_API_KEY_FILE=f", "KIMI=k", "term=lower"},
      {"ANTHROPIC_API_KEY_FILE=f", "KIMI=k", "term=lower"}, {}},
+    {"the web engine's options removed, other engine variables kept",
+     {"JSC_useGenerationalGC=false", "JSC_useGenerationalGC=true", "JSC_logGC=1"}, {"JSC_logGC=1"},
+     {"JSC_useGenerationalGC=false", "JSC_useGenerationalGC=true"}},
 };
 
 class EnvironmentTest : public ::testing::TestWithParam<EnvironmentCase> {};
@@ -71,6 +75,20 @@ INSTANTIATE_TEST_SUITE_P(Layers, EnvironmentTest, ::testing::ValuesIn(kEnvironme
     for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+TEST(EnvironmentTest, NoWebEngineOptionReachesAShell) {
+    Entries base = {"PATH=/bin"};
+    for (const WebEngineOption& option : kWebEngineOptions) {
+        base.push_back(std::string(option.name) + "=" + std::string(option.value));
+    }
+    const Entries built = build_shell_environment(base);
+    for (const WebEngineOption& option : kWebEngineOptions) {
+        const std::string prefix = std::string(option.name) + "=";
+        EXPECT_FALSE(std::any_of(built.begin(), built.end(), [&](const std::string& e) { return e.starts_with(prefix); }))
+            << option.name;
+    }
+    EXPECT_TRUE(contains(built, "PATH=/bin"));
+}
 
 std::string passwd_shell_or_sh() {
     const passwd* entry = ::getpwuid(::getuid());

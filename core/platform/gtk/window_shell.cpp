@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/web_engine_options.h"
 #include "platform/shell/app_origin.h"
 #include "platform/gtk/asset_scheme.h"
 #include "platform/gtk/automation.h"
@@ -37,6 +38,11 @@ void choose_renderer() {
         g_dir_close(dri);
     }
     if (!render_node) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
+// Before the web process starts, which inherits the environment. A value the user set wins.
+void give_web_engine_options() {
+    for (const WebEngineOption& option : kWebEngineOptions) g_setenv(option.name.data(), option.value.data(), FALSE);
 }
 
 #ifdef ORVANE_DEV_SERVER
@@ -104,6 +110,7 @@ std::string WindowShell::register_global_shortcuts() { return state_->shortcuts.
 
 std::string WindowShell::run() {
     choose_renderer();
+    give_web_engine_options();
     g_set_prgname("orvane");
     g_set_application_name("Orvane");
     if (gtk_init_check(nullptr, nullptr) == FALSE) return "failed to open a display (is DISPLAY set?)";
