@@ -140,7 +140,8 @@ export function homeWithRecordingBrowser(kinds) {
   const env = homeEnv(home);
   const record = path.join(home, "opened.txt");
   const handler = path.join(home, "fake-browser.sh");
-  writeFileSync(handler, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  const environment = path.join(home, "browser-environment.txt");
+  writeFileSync(handler, `#!/bin/sh\nenv > '${environment}'\nprintf '%s\\n' "$1" >> '${record}'\n`);
   chmodSync(handler, 0o755);
   mkdirSync(path.join(env.XDG_DATA_HOME, "applications"), { recursive: true });
   writeFileSync(
@@ -148,7 +149,12 @@ export function homeWithRecordingBrowser(kinds) {
     `[Desktop Entry]\nType=Application\nName=Fake Browser\nExec=${handler} %u\nMimeType=${kinds.join(";")};\n`,
   );
   writeFileSync(path.join(env.XDG_CONFIG_HOME, "mimeapps.list"), `[Default Applications]\n${kinds.map((k) => `${k}=fake-browser.desktop`).join("\n")}\n`);
-  return { home, opened: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []) };
+  return {
+    home,
+    opened: () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []),
+    /** The environment the browser was last started with, one `NAME=value` a line. */
+    environment: () => (existsSync(environment) ? readFileSync(environment, "utf8").split("\n") : []),
+  };
 }
 
 /**

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "base/web_engine_options.h"
 #include "platform/shell/link_policy.h"
 
 namespace orvane {
@@ -39,8 +40,14 @@ void install_link_opener(WebKitUserContentManager* manager) {
 
 std::string open_link(const std::string& url) {
     if (!is_openable_link(url)) return "refusing to open a link of this kind: " + url;
+    // The browser is started without the page's engine options, which are in our environment
+    // for our web process alone.
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const WebEngineOption& option : kWebEngineOptions) g_app_launch_context_unsetenv(context, option.name.data());
     GError* error = nullptr;
-    if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error) == FALSE) {
+    const gboolean launched = g_app_info_launch_default_for_uri(url.c_str(), context, &error);
+    g_object_unref(context);
+    if (launched == FALSE) {
         std::string message = error != nullptr ? error->message : "no handler for the link";
         if (error != nullptr) g_error_free(error);
         return message;
