@@ -9,6 +9,7 @@ import { ensureOutputListener, resetOutputPipeline } from "./outputPipeline";
 import { revealInWindow } from "../search/revealTargets";
 import { terminalControls } from "./terminalControls";
 import { emulatorScreen } from "./emulatorScreen";
+import { shimEmulatorDom } from "./emulatorDomShim";
 
 const bridge = vi.hoisted(() => ({
   invoke: vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>(),
@@ -101,15 +102,7 @@ beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation((line: string) => void consoleLog.push(line));
   vi.spyOn(console, "error").mockImplementation((...args: unknown[]) => void consoleErrors.push(args));
   // What jsdom lacks for the emulator and the component.
-  window.matchMedia = ((media: string) => ({
-    matches: false,
-    media,
-    addListener() {},
-    removeListener() {},
-    addEventListener() {},
-    removeEventListener() {},
-  })) as unknown as typeof window.matchMedia;
-  HTMLCanvasElement.prototype.getContext = (() => null) as never;
+  shimEmulatorDom();
   vi.stubGlobal(
     "ResizeObserver",
     class {

@@ -2,6 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Emulator } from "./emulator";
 import { openEmulatorSoon } from "./emulatorBatch";
+import { shimEmulatorDom } from "./emulatorDomShim";
 
 interface Made {
   emulator: Emulator;
@@ -45,16 +46,7 @@ beforeEach(() => {
   bodies = [];
   made.length = 0;
   proposed.grid = undefined;
-  // What jsdom lacks for the emulator.
-  window.matchMedia = ((media: string) => ({
-    matches: false,
-    media,
-    addListener() {},
-    removeListener() {},
-    addEventListener() {},
-    removeEventListener() {},
-  })) as unknown as typeof window.matchMedia;
-  HTMLCanvasElement.prototype.getContext = (() => null) as never;
+  shimEmulatorDom();
 });
 
 afterEach(() => {
