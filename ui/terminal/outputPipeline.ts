@@ -1,13 +1,12 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
 // per-session output log and each window's emulator. A display frame writes what arrived
 // since the last one in one write; from then on each parsed write hands the emulator what
-// arrived meanwhile, a full buffer goes in at once behind the writes still being parsed,
-// and output that was on its way when the emulator caught up goes in as it arrives, so a flood
-// runs at the emulator's own speed. A short piece of output for a
-// window that has written nothing for a while (a key's echo) is written at once: waiting for a
-// frame to write it, and then for the next to draw it, put a frame more between a key and its
-// character. The emulator parses in short time slices of its own and yields between them, so
-// drawing and keys still get their turn.
+// arrived meanwhile, a full buffer goes in behind the writes still being parsed, and output on
+// its way when the emulator caught up goes in as it arrives, so a flood runs at the emulator's
+// own speed. A short piece of output for a window that has written nothing for a while (a
+// key's echo) is written at once: waiting for a frame to write it, and then for the next to
+// draw it, put a frame more between a key and its character. The emulator parses in short
+// time slices of its own and yields between them, so drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";
