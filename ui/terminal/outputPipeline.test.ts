@@ -426,6 +426,64 @@ describe("more writes while the emulator keeps up", () => {
   }, 60000);
 });
 
+describe("keeping a flooded emulator fed", () => {
+  function parsingTerm() {
+    const writes: string[] = [];
+    const parsed: (() => void)[] = [];
+    return { writes, parsed, write: (data: string, done?: () => void) => void (writes.push(data), done && parsed.push(done)) };
+  }
+  const gate = (data: string) => waitForOutputRoom("terminal:data", { id: ID, data });
+
+  it.each([
+    ["behind by one write takes it and lets the next chunk in", 1, true, true],
+    ["behind by two writes takes it, and is then too far behind for the next chunk", 2, true, false],
+    ["behind by three writes does not", 3, false, false],
+  ])("a full buffer goes to an emulator that is still parsing: %s", (_name, behind, handedOver, letIn) => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    for (let write = 0; write < behind; write++) {
+      emit(ID, `write ${write}`);
+      frames.runFrame();
+    }
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    expect(gate("y") === null).toBe(letIn);
+    expect(term.writes.at(-1) === "x".repeat(OUTPUT_CAP)).toBe(handedOver);
+  });
+
+  it("a full buffer waits for the frame when the emulator has nothing to parse", () => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    emit(ID, "x".repeat(OUTPUT_CAP));
+    expect(gate("y")).not.toBeNull();
+    expect(term.writes).toEqual([]);
+  });
+
+  it.each([
+    ["is written once it is in, in one write, without waiting for a frame", false, ["one", "two", "three", "let in with it"]],
+    ["is held with its window", true, ["one", "two", "three"]],
+  ])("output let in while the emulator catches up %s", async (_name, hold, writes) => {
+    const term = parsingTerm();
+    registerTerminalOutput(ID, term);
+    for (const chunk of ["one", "two", "three"]) {
+      emit(ID, chunk);
+      frames.runFrame();
+    }
+    const wait = gate("let in");
+    expect(wait).not.toBeNull();
+    let open = false;
+    void wait!.then(() => (open = true));
+    for (const done of term.parsed.splice(0)) done();
+    await Promise.resolve();
+    expect(open).toBe(true);
+    if (hold) setOutputPaused(ID, true);
+    emit(ID, "let in");
+    emit(ID, " with it");
+    expect(term.writes).toEqual(["one", "two", "three"]);
+    await Promise.resolve();
+    expect(term.writes).toEqual(writes);
+  });
+});
+
 describe("output for a window that has been quiet", () => {
   it("is written at once, without waiting for a frame, and then each frame as usual", () => {
     const term = { writes: [] as string[], write: (data: string, done?: () => void) => void (term.writes.push(data), done?.()) };

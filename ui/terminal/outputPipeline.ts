@@ -1,11 +1,12 @@
 // The page's single path for terminal output: one "terminal:data" listener feeds the
 // per-session output log and each window's emulator. A display frame writes what arrived
 // since the last one in one write; from then on each parsed write hands the emulator what
-// arrived meanwhile, so a flood runs at the emulator's own speed. A short piece of output for a
-// window that has written nothing for a while (a key's echo) is written at once: waiting for a
-// frame to write it, and then for the next to draw it, put a frame more between a key and its
-// character. The emulator parses in short time slices of its own and yields between them, so
-// drawing and keys still get their turn.
+// arrived meanwhile, a full buffer goes in behind the writes still being parsed, and output on
+// its way when the emulator caught up goes in as it arrives, so a flood runs at the emulator's
+// own speed. A short piece of output for a window that has written nothing for a while (a
+// key's echo) is written at once: waiting for a frame to write it, and then for the next to
+// draw it, put a frame more between a key and its character. The emulator parses in short
+// time slices of its own and yields between them, so drawing and keys still get their turn.
 // All tables are page-wide, shared by every terminal window.
 import { listen as bridgeListen } from "../bridge";
 import { setDeliveryGate } from "../bridge/transport";
@@ -36,6 +37,13 @@ interface RegistryEntry {
   writing: number;
   /** When the last write was handed over (or the window registered). */
   lastWriteAt: number;
+  /** Output the gate let in that has not arrived yet. */
+  letIn: boolean;
+  /**
+   * The emulator took in all it had while more output was on its way through the gate: that
+   * output is written as soon as it is in, not a frame later.
+   */
+  followOn: boolean;
 }
 
 type Listen = (
@@ -66,6 +74,9 @@ const defaultHooks: OutputPipelineHooks = {
  */
 export const IDLE_WRITE_MS = 50;
 export const IDLE_WRITE_CHARS = 1024;
+
+/** Writes a shown window's emulator may be behind by before its output is held back. */
+const MAX_WRITES_BEHIND = 2;
 
 let hooks: OutputPipelineHooks = defaultHooks;
 const registry = new Map<string, RegistryEntry>();
@@ -117,6 +128,13 @@ function handleTerminalData({ id, data }: TerminalDataPayload): void {
   const total = entry.buffer.length + data.length;
   entry.buffer.append(data);
   if (debug) console.log(`[IPC] Terminal ${id} buffered ${data.length} bytes (total ${total})`);
+  entry.letIn = false;
+  if (entry.followOn) {
+    entry.followOn = false;
+    // After the rest of what the gate let in with this event, so that it goes in one write.
+    queueMicrotask(() => writeBuffer(id, entry));
+    return;
+  }
   const quiet = entry.raf === null && entry.writing === 0 && hooks.now() - entry.lastWriteAt >= IDLE_WRITE_MS;
   if (quiet && entry.buffer.length <= IDLE_WRITE_CHARS) writeBuffer(id, entry);
   else scheduleFlush(id);
@@ -158,13 +176,11 @@ function writeBuffer(sessionId: string, entry: RegistryEntry): void {
   entry.term.write(text, () => {
     entry.writing -= 1;
     writeBuffer(sessionId, entry);
+    if (entry.writing === 0 && entry.letIn) entry.followOn = true;
     notifyRoom();
   });
   notifyRoom();
 }
-
-/** Writes a shown window's emulator may be behind by before its output is held back. */
-const MAX_WRITES_BEHIND = 2;
 
 /**
  * True when the session's window can take `length` more characters without dropping any:
@@ -182,9 +198,23 @@ function notifyRoom(): void {
   if (roomWaiters.length === 0) return;
   roomWaiters = roomWaiters.filter((waiter) => {
     if (!hasRoom(waiter.sessionId, waiter.length)) return true;
+    const entry = registry.get(waiter.sessionId);
+    if (entry) entry.letIn = true;
     waiter.resolve();
     return false;
   });
+}
+
+/**
+ * Makes room for `length` characters by handing a full buffer to an emulator that is still
+ * parsing earlier writes, behind by fewer than the most: it parses all it holds in one go, so
+ * output it does not hold yet would have to wait for the next turn of the page.
+ */
+function handOverFullBuffer(sessionId: string, length: number): boolean {
+  const entry = registry.get(sessionId);
+  if (!entry || entry.writing === 0 || entry.writing > MAX_WRITES_BEHIND) return false;
+  writeBuffer(sessionId, entry);
+  return hasRoom(sessionId, length);
 }
 
 /**
@@ -195,7 +225,7 @@ function notifyRoom(): void {
 export function waitForOutputRoom(event: string, payload: unknown): Promise<void> | null {
   if (event !== "terminal:data") return null;
   const { id, data } = payload as TerminalDataPayload;
-  if (hasRoom(id, data.length)) return null;
+  if (hasRoom(id, data.length) || handOverFullBuffer(id, data.length)) return null;
   return new Promise((resolve) => roomWaiters.push({ sessionId: id, length: data.length, resolve }));
 }
 
@@ -212,6 +242,8 @@ export function registerTerminalOutput(sessionId: string, term: OutputTarget): v
     paused: false,
     writing: 0,
     lastWriteAt: hooks.now(),
+    letIn: false,
+    followOn: false,
   });
   if (pending) scheduleFlush(sessionId);
 }

@@ -6,10 +6,11 @@
 namespace orvane {
 namespace {
 
-// Batches stay at about this size. The page takes a batch's events one by one as its
-// terminals have room, so a batch need not fit anywhere whole; this only bounds what the
-// page holds while it waits.
-constexpr size_t kBatchBytes = 256 << 10;
+// Batches stay at about this size. Under a flood the page asks for the next batch only as it
+// starts on one, so batches of a quarter of this left its terminal waiting between them. The
+// page takes a batch's events one by one as its terminals have room, so a batch need not fit
+// anywhere whole; this only bounds what the page holds while it waits.
+constexpr size_t kBatchBytes = 1 << 20;
 // Producers wait while this much is queued, so a flood of output cannot grow memory
 // without bound; the shell then simply blocks on its terminal, as with any terminal.
 constexpr size_t kQueueLimitBytes = 4 << 20;
