@@ -94,6 +94,9 @@ before(async () => {
     return wins.length === 1 ? wins : null;
   }, 10000, "the first terminal window");
   await waitForScreen(app.driver, win, PROMPT, "the prompt");
+  // Where the page sits on the X screen is found once, with pointer moves of its own: found here,
+  // they are over before the first test's drag rather than just before it.
+  await xdotool(app, ["mousemove", 40, 40]);
 });
 
 after(async () => {
