@@ -157,6 +157,11 @@ export class OutputLog {
   /** Every line held for the session, the unfinished tail too; null for a session without text. */
   all(sessionId: string): LogLines | null {
     this.catchUp(sessionId);
+    return this.linesOf(sessionId);
+  }
+
+  /** The record's last LOG_LINE_CAP lines, its tail and their position, converting nothing. */
+  private linesOf(sessionId: string): LogLines | null {
     const record = this.records.get(sessionId);
     if (!record) return null;
     const start = Math.max(0, record.lines.length - LOG_LINE_CAP);
@@ -182,12 +187,7 @@ export class OutputLog {
    * would give them before the chunks not yet turned into lines, and those chunks as they came.
    */
   held(sessionId: string): HeldLog {
-    const record = this.records.get(sessionId);
-    const start = record ? Math.max(0, record.lines.length - LOG_LINE_CAP) : 0;
-    return {
-      converted: record ? { lines: record.lines.slice(start), tail: record.tail, first: record.dropped + start } : null,
-      unread: this.unread.get(sessionId)?.chunks ?? [],
-    };
+    return { converted: this.linesOf(sessionId), unread: this.unread.get(sessionId)?.chunks ?? [] };
   }
 
   /**
