@@ -125,7 +125,7 @@ describe("the grid an emulator opens with", () => {
     openEmulatorSoon(body, () => {});
     await Promise.resolve();
     // The same grid first (that measures the characters), then the fitted one: hidden, since
-    // laid out it would measure again, and on the page, since put back its sheets were parsed anew.
+    // laid out it would measure again, and on the page, since put back on it it costs memory.
     expect(made[0].resizes).toEqual([
       { cols: 80, rows: 24, onPage: true, laidOut: true },
       { cols: 57, rows: 13, onPage: true, laidOut: false },

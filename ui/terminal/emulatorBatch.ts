@@ -39,9 +39,8 @@ function openWaiting(): void {
   for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
   const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions());
   // Resized while laid out, each emulator would measure its characters again, one layout each.
-  // Hidden rather than taken off the page: put back on it, each emulator's own style sheets (the
-  // renderer's, hundreds of rules) were parsed again, and the web process kept about 0.15 MB
-  // more per window.
+  // Hidden rather than taken off the page: each emulator put back on it left the web process
+  // about 0.2 MB more per window (with their style sheets shared as much, so not their parsing).
   for (const { container } of made) container.style.display = "none";
   made.forEach(({ emulator }, i) => {
     const grid = grids[i];

@@ -19,7 +19,9 @@ function openedContainer(owner: string, styleTexts: string[]): { container: HTML
   const container = document.createElement("div");
   const terminal = container.appendChild(document.createElement("div"));
   terminal.className = `terminal xterm xterm-dom-renderer-owner-${owner} focus`;
-  const screen = terminal.appendChild(document.createElement("div"));
+  // The screen sits in the emulator's scroll area, not right under the terminal element.
+  const scrollArea = terminal.appendChild(document.createElement("div"));
+  const screen = scrollArea.appendChild(document.createElement("div"));
   const styles = styleTexts.map((text) => {
     const style = screen.appendChild(document.createElement("style"));
     style.textContent = text;
