@@ -77,7 +77,9 @@ export const pageSheets = new SheetCache(constructedSheet);
  * Moves the rules of the renderer's style elements in `container` (an emulator opened there)
  * into shared sheets adopted by `holder` after the ones it holds, and empties the elements; the
  * renderer rewrites them (the cell size on a resize), so each rewrite moves again. Done before
- * the container is put on the page, its own texts are never parsed.
+ * the container is put on the page, its own texts are never parsed. The style elements of a
+ * later renderer (the DOM one again after a lost WebGL context) stay its own, parsed in the root
+ * as before; the shared rules left behind match nothing the WebGL renderer draws.
  */
 export function shareRendererStyles(container: Element, holder: SheetHolder, sheets: SheetCache = pageSheets): void {
   const terminal = container.querySelector(TERMINAL_SELECTOR);
