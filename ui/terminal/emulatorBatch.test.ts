@@ -6,8 +6,8 @@ import { shimEmulatorDom } from "./emulatorDomShim";
 
 interface Made {
   emulator: Emulator;
-  /** Every resize, with whether the emulator was on the page at the time. */
-  resizes: { cols: number; rows: number; onPage: boolean }[];
+  /** Every resize, with whether the emulator was on the page and laid out at the time. */
+  resizes: { cols: number; rows: number; onPage: boolean; laidOut: boolean }[];
 }
 
 // The real emulator, with the grid its fit would propose set by each test.
@@ -22,7 +22,9 @@ vi.mock("./emulator", async (importOriginal) => {
       const record: Made = { emulator, resizes: [] };
       const resize = emulator.term.resize.bind(emulator.term);
       emulator.term.resize = (cols: number, rows: number) => {
-        record.resizes.push({ cols, rows, onPage: emulator.term.element?.isConnected ?? false });
+        const element = emulator.term.element;
+        const onPage = element?.isConnected ?? false;
+        record.resizes.push({ cols, rows, onPage, laidOut: onPage && !hiddenInside(element as HTMLElement) });
         resize(cols, rows);
       };
       emulator.fit.proposeDimensions = () => proposed.grid;
@@ -31,6 +33,12 @@ vi.mock("./emulator", async (importOriginal) => {
     },
   };
 });
+
+/** Whether `element` or an ancestor in its shadow root is hidden with `display: none`. */
+function hiddenInside(element: HTMLElement): boolean {
+  for (let at: HTMLElement | null = element; at; at = at.parentElement) if (at.style.display === "none") return true;
+  return false;
+}
 
 let bodies: HTMLElement[];
 
@@ -111,16 +119,19 @@ describe("the grid an emulator opens with", () => {
     expect({ cols: term.cols, rows: term.rows }).toEqual(expected);
   });
 
-  it("has its characters measured on the page, and is resized to its fit off the page", async () => {
+  it("has its characters measured on the page, and is resized to its fit hidden, never leaving the page", async () => {
     proposed.grid = { cols: 57, rows: 13 };
     const [body] = addBodies(1);
     openEmulatorSoon(body, () => {});
     await Promise.resolve();
-    // The same grid first (that measures the characters), then the fitted one.
+    // The same grid first (that measures the characters), then the fitted one: hidden, since
+    // laid out it would measure again, and on the page, since put back on it it costs memory.
     expect(made[0].resizes).toEqual([
-      { cols: 80, rows: 24, onPage: true },
-      { cols: 57, rows: 13, onPage: false },
+      { cols: 80, rows: 24, onPage: true, laidOut: true },
+      { cols: 57, rows: 13, onPage: true, laidOut: false },
     ]);
-    expect(hostedEmulator(body)).toBe(made[0].emulator.term.element);
+    const element = made[0].emulator.term.element as HTMLElement;
+    expect(hostedEmulator(body)).toBe(element);
+    expect(hiddenInside(element)).toBe(false);
   });
 });

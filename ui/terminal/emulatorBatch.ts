@@ -1,7 +1,7 @@
 // Opens the emulators of windows that come into view together. Opened on the page, each emulator
 // measures its characters at once, which lays out the whole page: thirty windows coming into view
 // paid thirty layouts one after the other. Opened off the page, then put on it all together, they
-// share one layout, and each is fitted to its body after every size was read.
+// share one layout, and each is fitted to its body, hidden, after every size was read.
 import { createEmulator, type Emulator } from "./emulator";
 import { emulatorContainer, hostEmulator } from "./emulatorHost";
 
@@ -38,12 +38,14 @@ function openWaiting(): void {
   // Off the page the characters had no size; a resize to the same grid measures them now.
   for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
   const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions());
-  // Resized on the page, each emulator would measure its characters again, one layout each.
-  for (const { container } of made) container.remove();
+  // Resized while laid out, each emulator would measure its characters again, one layout each.
+  // Hidden rather than taken off the page: each emulator put back on it left the web process
+  // about 0.2 MB more per window (with their style sheets shared as much, so not their parsing).
+  for (const { container } of made) container.style.display = "none";
   made.forEach(({ emulator }, i) => {
     const grid = grids[i];
     if (grid && Number.isFinite(grid.cols) && Number.isFinite(grid.rows)) emulator.term.resize(grid.cols, grid.rows);
   });
-  for (const { request, container } of made) request.body.shadowRoot?.appendChild(container);
+  for (const { container } of made) container.style.display = "";
   for (const { request, emulator } of made) request.opened(emulator);
 }

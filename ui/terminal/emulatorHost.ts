@@ -2,6 +2,7 @@
 import xtermStyles from "@xterm/xterm/css/xterm.css?inline";
 import emulatorStyles from "../assets/emulator.css?inline";
 import { EMULATOR_OPTIONS } from "./emulator";
+import { canAdoptSheets, pageSheets, shareRendererStyles } from "./sharedEmulatorStyles";
 
 // The emulator paints its scroll area in the theme's background but leaves the viewport behind
 // it black, and the strip below the last row (the body's height is rarely whole rows) shows it.
@@ -12,10 +13,17 @@ const STYLES = `${xtermStyles}\n${emulatorStyles}\n${VIEWPORT_STYLE}`;
  * Puts an emulator's container into the body. An emulator adds style rules of its own whenever
  * it opens or resizes; in the page's document each addition restyles every terminal on the
  * canvas, so opening twenty at once took seconds. Scoped to a shadow root, it restyles only its
- * own terminal. A body that already hosts an emulator has it replaced.
+ * own terminal. Where the web view can, every root adopts the same sheets rather than parsing
+ * its own copies. A body that already hosts an emulator has it replaced.
  */
 export function hostEmulator(body: HTMLElement, container: HTMLElement): void {
   const root = body.shadowRoot ?? body.attachShadow({ mode: "open" });
+  if (canAdoptSheets()) {
+    root.adoptedStyleSheets = [pageSheets.sheetFor(STYLES)];
+    shareRendererStyles(container, root);
+    root.replaceChildren(container);
+    return;
+  }
   const style = document.createElement("style");
   style.textContent = STYLES;
   root.replaceChildren(style, container);
