@@ -1,9 +1,12 @@
 // Opens the emulators of windows that come into view together. Opened on the page, each emulator
 // measures its characters at once, which lays out the whole page: thirty windows coming into view
-// paid thirty layouts one after the other. Opened off the page, then put on it all together, they
-// share one layout, and each is fitted to its body after every size was read.
+// paid thirty layouts one after the other. Instead every body's size is read in one go, and each
+// emulator is made at the grid that fits its body, opened off the page and put on it with the
+// others, so that they are laid out once, when they are first drawn.
 import { createEmulator, type Emulator } from "./emulator";
 import { emulatorContainer, hostEmulator } from "./emulatorHost";
+import { cellOf, contentBox, gridIn, type Grid, type Size } from "./emulatorGrid";
+import { scrollbackSetting } from "./scrollbackSetting";
 
 interface Request {
   body: HTMLElement;
@@ -28,22 +31,29 @@ export function openEmulatorSoon(body: HTMLElement, opened: (emulator: Emulator)
 function openWaiting(): void {
   const batch = waiting;
   waiting = [];
-  const made = batch.map((request) => {
-    const emulator = createEmulator();
+  const boxes = batch.map(({ body }) => contentBox(body));
+  // Every emulator has the same font: the cell the first one measured sizes the others at birth.
+  let cell: Size | null = null;
+  const made = batch.map((request, i) => {
+    const scrollback = scrollbackSetting.get();
+    const emulator = createEmulator(scrollbackSetting, (cell && gridIn(boxes[i], cell, scrollback)) ?? undefined);
     const container = emulatorContainer();
     emulator.term.open(container);
+    cell ??= cellOf(emulator.term);
+    fitTo(emulator, gridIn(boxes[i], cellOf(emulator.term), scrollback));
     return { request, emulator, container };
   });
+  const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
   for (const { request, container } of made) hostEmulator(request.body, container);
-  // Off the page the characters had no size; a resize to the same grid measures them now.
-  for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
-  const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions());
-  // Resized on the page, each emulator would measure its characters again, one layout each.
-  for (const { container } of made) container.remove();
-  made.forEach(({ emulator }, i) => {
-    const grid = grids[i];
-    if (grid && Number.isFinite(grid.cols) && Number.isFinite(grid.rows)) emulator.term.resize(grid.cols, grid.rows);
-  });
-  for (const { request, container } of made) request.body.shadowRoot?.appendChild(container);
+  // Characters that could not be measured off the page are measured now, on it.
+  if (unmeasured.length > 0) {
+    for (const { emulator } of unmeasured) emulator.term.resize(emulator.term.cols, emulator.term.rows);
+    for (const { emulator } of unmeasured) fitTo(emulator, emulator.fit.proposeDimensions() ?? null);
+  }
   for (const { request, emulator } of made) request.opened(emulator);
+}
+
+function fitTo(emulator: Emulator, grid: Grid | null): void {
+  if (!grid || !Number.isFinite(grid.cols) || !Number.isFinite(grid.rows)) return;
+  if (grid.cols !== emulator.term.cols || grid.rows !== emulator.term.rows) emulator.term.resize(grid.cols, grid.rows);
 }
