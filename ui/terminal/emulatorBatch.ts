@@ -4,7 +4,8 @@
 // emulator is made at the grid that fits its body, opened off the page and put on it with the
 // others, so that they are laid out once, when they are first drawn.
 import { createEmulator, type Emulator } from "./emulator";
-import { emulatorContainer, hostEmulator } from "./emulatorHost";
+import { emulatorContainer, emulatorRoot, hostEmulator } from "./emulatorHost";
+import { shareThemeSheet } from "./sharedTheme";
 import { cellOf, contentBox, gridIn, type Grid, type Size } from "./emulatorGrid";
 import { scrollbackSetting } from "./scrollbackSetting";
 
@@ -44,7 +45,10 @@ function openWaiting(): void {
     return { request, emulator, container };
   });
   const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
-  for (const { request, container } of made) hostEmulator(request.body, container);
+  for (const { request, emulator, container } of made) {
+    shareThemeSheet(emulator.term, emulatorRoot(request.body));
+    hostEmulator(request.body, container);
+  }
   // Characters that could not be measured off the page are measured now, on it.
   if (unmeasured.length > 0) {
     for (const { emulator } of unmeasured) emulator.term.resize(emulator.term.cols, emulator.term.rows);

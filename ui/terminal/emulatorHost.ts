@@ -15,10 +15,15 @@ const STYLES = `${xtermStyles}\n${emulatorStyles}\n${VIEWPORT_STYLE}`;
  * own terminal. A body that already hosts an emulator has it replaced.
  */
 export function hostEmulator(body: HTMLElement, container: HTMLElement): void {
-  const root = body.shadowRoot ?? body.attachShadow({ mode: "open" });
+  const root = emulatorRoot(body);
   const style = document.createElement("style");
   style.textContent = STYLES;
   root.replaceChildren(style, container);
+}
+
+/** The shadow root of `body` that its emulator goes into. */
+export function emulatorRoot(body: HTMLElement): ShadowRoot {
+  return body.shadowRoot ?? body.attachShadow({ mode: "open" });
 }
 
 /** A container for one emulator, not yet on the page. */
