@@ -6,6 +6,7 @@
 import { createEmulator, type Emulator } from "./emulator";
 import { emulatorContainer, emulatorRoot, hostEmulator } from "./emulatorHost";
 import { shareThemeSheet } from "./sharedTheme";
+import { shareMeasuredWidths } from "./sharedWidths";
 import { cellOf, contentBox, gridIn, type Grid, type Size } from "./emulatorGrid";
 import { scrollbackSetting } from "./scrollbackSetting";
 
@@ -40,6 +41,7 @@ function openWaiting(): void {
     const emulator = createEmulator(scrollbackSetting, (cell && gridIn(boxes[i], cell, scrollback)) ?? undefined);
     const container = emulatorContainer();
     emulator.term.open(container);
+    shareMeasuredWidths(emulator.term);
     cell ??= cellOf(emulator.term);
     fitTo(emulator, gridIn(boxes[i], cellOf(emulator.term), scrollback));
     return { request, emulator, container };
