@@ -1,8 +1,9 @@
 // Opens the emulators of windows that come into view together. Opened on the page, each emulator
 // measures its characters at once, which lays out the whole page: thirty windows coming into view
 // paid thirty layouts one after the other. Instead every body's size is read in one go, and each
-// emulator is made at the grid that fits its body, opened off the page and put on it with the
-// others, so that they are laid out once, when they are first drawn.
+// emulator is made at the grid that fits its body (from the character cell the first one measured
+// off the page), opened off the page and put on it with the others, so that they are laid out
+// once, when they are first drawn.
 import { createEmulator, type Emulator } from "./emulator";
 import { emulatorContainer, emulatorRoot, hostEmulator } from "./emulatorHost";
 import { shareThemeSheet } from "./sharedTheme";
@@ -33,30 +34,40 @@ export function openEmulatorSoon(body: HTMLElement, opened: (emulator: Emulator)
 function openWaiting(): void {
   const batch = waiting;
   waiting = [];
+  const scrollback = scrollbackSetting.get();
   const boxes = batch.map(({ body }) => contentBox(body));
-  // Every emulator has the same font: the cell the first one measured sizes the others at birth.
+  // Every emulator has the same font: once one has measured its cell, the others are made at their grid.
   let cell: Size | null = null;
   const made = batch.map((request, i) => {
-    const scrollback = scrollbackSetting.get();
     const emulator = createEmulator(scrollbackSetting, (cell && gridIn(boxes[i], cell, scrollback)) ?? undefined);
     const container = emulatorContainer();
     emulator.term.open(container);
     shareMeasuredWidths(emulator.term);
-    cell ??= cellOf(emulator.term);
-    fitTo(emulator, gridIn(boxes[i], cellOf(emulator.term), scrollback));
+    const measured = cellOf(emulator.term);
+    if (measured.width > 0 && measured.height > 0) cell ??= measured;
+    fitTo(emulator, gridIn(boxes[i], measured, scrollback));
     return { request, emulator, container };
   });
-  const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
   for (const { request, emulator, container } of made) {
     shareThemeSheet(emulator.term, emulatorRoot(request.body));
     hostEmulator(request.body, container);
   }
-  // Characters that could not be measured off the page are measured now, on it.
-  if (unmeasured.length > 0) {
-    for (const { emulator } of unmeasured) emulator.term.resize(emulator.term.cols, emulator.term.rows);
-    for (const { emulator } of unmeasured) fitTo(emulator, emulator.fit.proposeDimensions() ?? null);
-  }
+  const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
+  if (unmeasured.length > 0) fitOnPage(unmeasured);
   for (const { request, emulator } of made) request.opened(emulator);
+}
+
+/**
+ * Fits emulators whose characters had no size off the page: a resize to the same grid measures
+ * them on it, all in one layout, and they are resized to their fit off it again, since resized on
+ * the page each would measure its characters again, one layout each.
+ */
+function fitOnPage(made: { request: Request; emulator: Emulator; container: HTMLElement }[]): void {
+  for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
+  const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions() ?? null);
+  for (const { container } of made) container.remove();
+  made.forEach(({ emulator }, i) => fitTo(emulator, grids[i]));
+  for (const { request, container } of made) request.body.shadowRoot?.appendChild(container);
 }
 
 function fitTo(emulator: Emulator, grid: Grid | null): void {

@@ -30,7 +30,8 @@ function sharedText(term: Terminal, own: HTMLStyleElement): string | null {
 export function shareThemeSheet(term: Terminal, root: ShadowRoot): void {
   const own = themeElement(term);
   const text = own && sharedText(term, own);
-  if (!own || !text) return;
+  // Where shadow roots cannot adopt sheets, each terminal keeps its own.
+  if (!own || !text || !Array.isArray(root.adoptedStyleSheets)) return;
   if (!shared) {
     const sheet = new CSSStyleSheet();
     sheet.replaceSync(text);
