@@ -5,9 +5,6 @@
 // change (a program sets its palette) gets its own sheet back.
 import type { Terminal } from "@xterm/xterm";
 
-/** The class the emulator gives its element for its own style rules. */
-const OWNER_CLASS = /^xterm-dom-renderer-owner-\d+$/;
-
 let shared: { text: string; sheet: CSSStyleSheet } | null = null;
 
 /** The emulator's own colour sheet: the private element its DOM renderer writes them into. */
@@ -16,10 +13,12 @@ function themeElement(term: Terminal): HTMLStyleElement | null {
   return (term as unknown as Internals)._core?._renderService?._renderer?.value?._themeStyleElement ?? null;
 }
 
-/** The colour rules with the emulator's own name replaced by the class every emulator element has. */
-function sharedText(term: Terminal, own: HTMLStyleElement): string | null {
-  const owner = Array.from(term.element?.classList ?? []).find((name) => OWNER_CLASS.test(name));
-  return owner ? (own.textContent ?? "").replaceAll(`.${owner}`, ".xterm") : null;
+/**
+ * The colour rules without the names of the emulator that wrote them: its own class becomes the
+ * class every emulator element has, and its cursor keyframes lose its number.
+ */
+function anonymous(text: string): string {
+  return text.replace(/\.xterm-dom-renderer-owner-\d+|(blink_[a-z]+)_\d+/g, (_name, keyframes?: string) => keyframes ?? ".xterm");
 }
 
 /**
@@ -29,17 +28,16 @@ function sharedText(term: Terminal, own: HTMLStyleElement): string | null {
  */
 export function shareThemeSheet(term: Terminal, root: ShadowRoot): void {
   const own = themeElement(term);
-  const text = own && sharedText(term, own);
   // Where shadow roots cannot adopt sheets, each terminal keeps its own.
-  if (!own || !text || !Array.isArray(root.adoptedStyleSheets)) return;
+  if (!own || !Array.isArray(root.adoptedStyleSheets)) return;
+  const text = anonymous(own.textContent ?? "");
   if (!shared) {
     const sheet = new CSSStyleSheet();
     sheet.replaceSync(text);
     shared = { text, sheet };
   }
-  // Another theme's colours (the first terminal's renderer names its keyframes after itself,
-  // so the text of another terminal differs only there: it is compared without them).
-  if (withoutKeyframeNames(text) !== withoutKeyframeNames(shared.text)) return;
+  // Another theme's colours.
+  if (text !== shared.text) return;
   const sheet = shared.sheet;
   const parent = own.parentNode;
   own.remove();
@@ -51,8 +49,4 @@ export function shareThemeSheet(term: Terminal, root: ShadowRoot): void {
     parent?.appendChild(own);
   });
   observer.observe(own, { childList: true, characterData: true, subtree: true });
-}
-
-function withoutKeyframeNames(text: string): string {
-  return text.replace(/blink_(\w+?)_\d+/g, "blink_$1");
 }
