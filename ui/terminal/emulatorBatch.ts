@@ -44,7 +44,7 @@ function openWaiting(): void {
     emulator.term.open(container);
     shareMeasuredWidths(emulator.term);
     const measured = cellOf(emulator.term);
-    if (measured.width > 0 && measured.height > 0) cell ??= measured;
+    if (measured.width > 0 && measured.height > 0) cell ??= { ...measured };
     fitTo(emulator, gridIn(boxes[i], measured, scrollback));
     return { request, emulator, container };
   });
