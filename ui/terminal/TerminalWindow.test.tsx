@@ -29,8 +29,8 @@ vi.mock("./emulator", async (importOriginal) => {
   const real = await importOriginal<typeof import("./emulator")>();
   return {
     ...real,
-    createEmulator: () => {
-      const emulator = real.createEmulator();
+    createEmulator: (...args: Parameters<typeof real.createEmulator>) => {
+      const emulator = real.createEmulator(...args);
       emulators.push(emulator);
       return emulator;
     },

@@ -9,6 +9,7 @@ import { postShellMessage } from "../bridge/transport";
 import { swallowNotificationEscapes } from "./notificationEscapes";
 import { rendererSetting, type Renderer, type RendererSetting } from "./rendererChoice";
 import { scrollbackSetting, type ScrollbackSetting } from "./scrollbackSetting";
+import type { Grid } from "./emulatorGrid";
 
 export const EMULATOR_OPTIONS: ITerminalOptions = {
   // Emoji come last, from a colour emoji font: the monospace fonts have none, and without one
@@ -62,9 +63,12 @@ function followScrollback(term: Terminal, setting: ScrollbackSetting): void {
   term.loadAddon({ activate: () => {}, dispose: stop });
 }
 
-/** A new emulator with its fit, web-link and search add-ons loaded, not yet opened. */
-export function createEmulator(setting: ScrollbackSetting = scrollbackSetting): Emulator {
-  const term = new Terminal({ ...EMULATOR_OPTIONS, scrollback: setting.get() });
+/**
+ * A new emulator with its fit, web-link and search add-ons loaded, not yet opened; of `grid`'s
+ * size when given, else of the emulator's default one.
+ */
+export function createEmulator(setting: ScrollbackSetting = scrollbackSetting, grid?: Grid): Emulator {
+  const term = new Terminal({ ...EMULATOR_OPTIONS, ...grid, scrollback: setting.get() });
   followScrollback(term, setting);
   const fit = new FitAddon();
   const search = new SearchAddon();

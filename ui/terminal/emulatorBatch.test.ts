@@ -17,8 +17,8 @@ vi.mock("./emulator", async (importOriginal) => {
   const real = await importOriginal<typeof import("./emulator")>();
   return {
     ...real,
-    createEmulator: () => {
-      const emulator = real.createEmulator();
+    createEmulator: (...args: Parameters<typeof real.createEmulator>) => {
+      const emulator = real.createEmulator(...args);
       const record: Made = { emulator, resizes: [] };
       const resize = emulator.term.resize.bind(emulator.term);
       emulator.term.resize = (cols: number, rows: number) => {
@@ -40,6 +40,18 @@ function hiddenInside(element: HTMLElement): boolean {
   return false;
 }
 
+// The cell every emulator measures off the page (none in this page, which cannot measure), and
+// each body's box, set by each test.
+const measuring = vi.hoisted(() => ({ cell: { width: 0, height: 0 }, boxes: new Map<Element, { width: number; height: number }>() }));
+vi.mock("./emulatorGrid", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./emulatorGrid")>();
+  return {
+    ...real,
+    cellOf: (term: { element?: HTMLElement }) => (term.element ? measuring.cell : { width: 0, height: 0 }),
+    contentBox: (element: Element) => measuring.boxes.get(element) ?? { width: 0, height: 0 },
+  };
+});
+
 let bodies: HTMLElement[];
 
 function addBodies(count: number): HTMLElement[] {
@@ -54,6 +66,8 @@ beforeEach(() => {
   bodies = [];
   made.length = 0;
   proposed.grid = undefined;
+  measuring.cell = { width: 0, height: 0 };
+  measuring.boxes.clear();
   shimEmulatorDom();
 });
 
@@ -106,7 +120,31 @@ describe("emulators asked for in the same turn", () => {
   });
 });
 
-describe("the grid an emulator opens with", () => {
+describe("emulators whose characters are measured off the page", () => {
+  it("are made at the grid that fits each body; only the first, which measured the cell, is resized, off the page", async () => {
+    measuring.cell = { width: 8, height: 17 };
+    const targets = addBodies(3);
+    const boxes = [{ width: 506, height: 272 }, { width: 300, height: 100 }, { width: 506, height: 272 }];
+    targets.forEach((body, i) => measuring.boxes.set(body, boxes[i]));
+    for (const body of targets) openEmulatorSoon(body, () => {});
+    await Promise.resolve();
+
+    const grids = made.map(({ emulator: { term } }) => ({ cols: term.cols, rows: term.rows }));
+    expect(grids).toEqual([{ cols: 61, rows: 16 }, { cols: 35, rows: 5 }, { cols: 61, rows: 16 }]);
+    expect(made.map((m) => m.resizes)).toEqual([[{ cols: 61, rows: 16, onPage: false, laidOut: false }], [], []]);
+    targets.forEach((body, i) => expect(hostedEmulator(body)).toBe(made[i].emulator.term.element));
+  });
+
+  it("a body not laid out keeps the emulator's default grid", async () => {
+    measuring.cell = { width: 8, height: 17 };
+    openEmulatorSoon(addBodies(1)[0], () => {});
+    await Promise.resolve();
+    const { term } = made[0].emulator;
+    expect([term.cols, term.rows, made[0].resizes]).toEqual([80, 24, []]);
+  });
+});
+
+describe("the grid an emulator whose characters can only be measured on the page opens with", () => {
   it.each([
     ["its fit's grid", { cols: 57, rows: 13 }, { cols: 57, rows: 13 }],
     ["the default grid when the fit proposes none", undefined, { cols: 80, rows: 24 }],

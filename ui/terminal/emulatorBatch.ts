@@ -1,9 +1,14 @@
 // Opens the emulators of windows that come into view together. Opened on the page, each emulator
 // measures its characters at once, which lays out the whole page: thirty windows coming into view
-// paid thirty layouts one after the other. Opened off the page, then put on it all together, they
-// share one layout, and each is fitted to its body, hidden, after every size was read.
+// paid thirty layouts one after the other. Instead every body's size is read in one go, and each
+// emulator is made at the grid that fits its body (from the character cell the first one measured
+// off the page), opened off the page and put on it with the others, so that they are laid out
+// once, when they are first drawn.
 import { createEmulator, type Emulator } from "./emulator";
 import { emulatorContainer, hostEmulator } from "./emulatorHost";
+import { shareMeasuredWidths } from "./sharedWidths";
+import { cellOf, contentBox, gridIn, type Grid, type Size } from "./emulatorGrid";
+import { scrollbackSetting } from "./scrollbackSetting";
 
 interface Request {
   body: HTMLElement;
@@ -28,24 +33,41 @@ export function openEmulatorSoon(body: HTMLElement, opened: (emulator: Emulator)
 function openWaiting(): void {
   const batch = waiting;
   waiting = [];
-  const made = batch.map((request) => {
-    const emulator = createEmulator();
+  const scrollback = scrollbackSetting.get();
+  const boxes = batch.map(({ body }) => contentBox(body));
+  // Every emulator has the same font: once one has measured its cell, the others are made at their grid.
+  let cell: Size | null = null;
+  const made = batch.map((request, i) => {
+    const emulator = createEmulator(scrollbackSetting, (cell && gridIn(boxes[i], cell, scrollback)) ?? undefined);
     const container = emulatorContainer();
     emulator.term.open(container);
+    shareMeasuredWidths(emulator.term);
+    const measured = cellOf(emulator.term);
+    if (measured.width > 0 && measured.height > 0) cell ??= { ...measured };
+    fitTo(emulator, gridIn(boxes[i], measured, scrollback));
     return { request, emulator, container };
   });
   for (const { request, container } of made) hostEmulator(request.body, container);
-  // Off the page the characters had no size; a resize to the same grid measures them now.
-  for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
-  const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions());
-  // Resized while laid out, each emulator would measure its characters again, one layout each.
-  // Hidden rather than taken off the page: each emulator put back on it left the web process
-  // about 0.2 MB more per window (with their style sheets shared as much, so not their parsing).
-  for (const { container } of made) container.style.display = "none";
-  made.forEach(({ emulator }, i) => {
-    const grid = grids[i];
-    if (grid && Number.isFinite(grid.cols) && Number.isFinite(grid.rows)) emulator.term.resize(grid.cols, grid.rows);
-  });
-  for (const { container } of made) container.style.display = "";
+  const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
+  if (unmeasured.length > 0) fitOnPage(unmeasured);
   for (const { request, emulator } of made) request.opened(emulator);
+}
+
+/**
+ * Fits emulators whose characters had no size off the page: a resize to the same grid measures
+ * them on it, all in one layout, and they are resized to their fit hidden, since resized while
+ * laid out each would measure its characters again, one layout each. Hidden rather than taken off
+ * the page: each emulator put back on it left the web process about 0.2 MB more per window.
+ */
+function fitOnPage(made: { emulator: Emulator; container: HTMLElement }[]): void {
+  for (const { emulator } of made) emulator.term.resize(emulator.term.cols, emulator.term.rows);
+  const grids = made.map(({ emulator }) => emulator.fit.proposeDimensions() ?? null);
+  for (const { container } of made) container.style.display = "none";
+  made.forEach(({ emulator }, i) => fitTo(emulator, grids[i]));
+  for (const { container } of made) container.style.display = "";
+}
+
+function fitTo(emulator: Emulator, grid: Grid | null): void {
+  if (!grid || !Number.isFinite(grid.cols) || !Number.isFinite(grid.rows)) return;
+  if (grid.cols !== emulator.term.cols || grid.rows !== emulator.term.rows) emulator.term.resize(grid.cols, grid.rows);
 }
