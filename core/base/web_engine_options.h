@@ -23,9 +23,9 @@ struct WebEngineOption {
 // page allocate three times what the last collection kept (at least 32 MB) before the next, and
 // twice that while collections come often, as under a flood of output, where the emulator
 // allocates some fifty bytes per byte it parses: the web process carried 60 to 100 MB of garbage
-// through a flood. Allocating what was kept, or 32 MB where that is more, halves that. Collecting
-// twice as often cost the emulator a few percent of its output rate, won back by leaving the page
-// 90 % of its thread rather than 70 % while a collection marks beside it.
+// through a flood. Allocating what was kept, or 32 MB where that is more, halves that; leaving
+// the page 90 % of its thread rather than 70 % while a collection marks beside it softens the
+// cost of collecting twice as often, which is still a few percent of a flood's output rate.
 inline constexpr std::array<WebEngineOption, 4> kWebEngineOptions = {{
     {"JSC_useGenerationalGC", "false"},
     {"JSC_maxEdenSizeForRateLimitingMultiplier", "1"},
