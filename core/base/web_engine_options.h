@@ -19,16 +19,17 @@ struct WebEngineOption {
 // went quiet, hundreds of megabytes stayed. Marking the whole heap each time costs the web
 // process a few points of a core with sixteen busy terminals (about 37 % of one against 29 %).
 //
-// And little garbage between collections. On a machine with 16 GB or more the engine lets the
+// And less garbage between collections. On a machine with 16 GB or more the engine lets the
 // page allocate three times what the last collection kept (at least 32 MB) before the next, and
 // twice that while collections come often, as under a flood of output, where the emulator
 // allocates some fifty bytes per byte it parses: the web process carried 60 to 100 MB of garbage
-// through a flood. Allocating what was kept, or 32 MB where that is more, halves that; leaving
-// the page 90 % of its thread rather than 70 % while a collection marks beside it softens the
-// cost of collecting twice as often, which is still a few percent of a flood's output rate.
+// through a flood. Allocating what was kept, or 32 MB where that is more, and half as much again
+// while collections come often, takes about 20 MB off that at the same output rate, with the page
+// keeping 90 % of its thread rather than 70 % while a collection marks beside it. Allowing no
+// more under a flood took 40 MB off, and cost a flood about 8 % of its output rate.
 inline constexpr std::array<WebEngineOption, 4> kWebEngineOptions = {{
     {"JSC_useGenerationalGC", "false"},
-    {"JSC_maxEdenSizeForRateLimitingMultiplier", "1"},
+    {"JSC_maxEdenSizeForRateLimitingMultiplier", "1.5"},
     {"JSC_heapGrowthMaxIncrease", "1"},
     {"JSC_maximumMutatorUtilization", "0.9"},
 }};
