@@ -19,14 +19,19 @@ struct WebEngineOption {
 // went quiet, hundreds of megabytes stayed. Marking the whole heap each time costs the web
 // process a few points of a core with sixteen busy terminals (about 37 % of one against 29 %).
 //
-// And no growing of the allocations between collections when they come often. The engine lets
-// up to eight times its usual amount (32 MB) build up between collections while the page
-// allocates fast, as under a flood of output: that garbage, 250 MB and more, was still held when
-// the flood ended. Twice the usual amount kept the flood's garbage to about 60 MB, at the same
-// share of a core for sixteen busy terminals.
-inline constexpr std::array<WebEngineOption, 2> kWebEngineOptions = {{
+// And less garbage between collections. On a machine with 16 GB or more the engine lets the
+// page allocate three times what the last collection kept (at least 32 MB) before the next, and
+// twice that while collections come often, as under a flood of output, where the emulator
+// allocates some fifty bytes per byte it parses: the web process carried 60 to 100 MB of garbage
+// through a flood. Allocating what was kept, or 32 MB where that is more, and half as much again
+// while collections come often, takes about 20 MB off that at the same output rate, with the page
+// keeping 90 % of its thread rather than 70 % while a collection marks beside it. Allowing no
+// more under a flood took 40 MB off, and cost a flood about 8 % of its output rate.
+inline constexpr std::array<WebEngineOption, 4> kWebEngineOptions = {{
     {"JSC_useGenerationalGC", "false"},
-    {"JSC_maxEdenSizeForRateLimitingMultiplier", "2"},
+    {"JSC_maxEdenSizeForRateLimitingMultiplier", "1.5"},
+    {"JSC_heapGrowthMaxIncrease", "1"},
+    {"JSC_maximumMutatorUtilization", "0.9"},
 }};
 
 }  // namespace orvane
