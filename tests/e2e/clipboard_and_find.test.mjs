@@ -104,8 +104,10 @@ test("Ctrl+Shift+V pastes the clipboard as a paste: bracketed when the program a
 
   // A program that switched bracketed paste on sees the paste between the markers; cat -v shows them.
   await freshScreen();
-  await typeInto(app.driver, win, "printf '\\e[?2004h'; cat -v", Key.ENTER);
-  await waitFor(async () => !PROMPT.test(await screenText(app.driver, win)), 5000, "cat to start");
+  // The line shown after the switch, not just the prompt gone: a paste made before the emulator
+  // has read the switch is sent plain (the prompt is gone as soon as the command line is typed).
+  await typeInto(app.driver, win, "printf '\\e[?2004h'; echo CAT-$((1+1)); cat -v", Key.ENTER);
+  await waitForScreen(app.driver, win, /^CAT-2\s*$/m, "bracketed paste switched on and cat started");
   await ctrlShift("v");
   await typeInto(app.driver, win, Key.ENTER);
   await waitForScreen(app.driver, win, /^\^\[\[200~PASTED-BY-KEY\^\[\[201~\s*$/m, "the bracketed paste");
