@@ -43,12 +43,13 @@ function openWaiting(): void {
     emulator.term.open(container);
     shareMeasuredWidths(emulator.term);
     const measured = cellOf(emulator.term);
-    if (measured.width > 0 && measured.height > 0) cell ??= { ...measured };
+    const hasCell = measured.width > 0 && measured.height > 0;
+    if (hasCell) cell ??= { ...measured };
     fitTo(emulator, gridIn(boxes[i], measured, scrollback));
-    return { request, emulator, container };
+    return { request, emulator, container, hasCell };
   });
   for (const { request, container } of made) hostEmulator(request.body, container);
-  const unmeasured = made.filter(({ emulator }) => !(cellOf(emulator.term).width > 0));
+  const unmeasured = made.filter(({ hasCell }) => !hasCell);
   if (unmeasured.length > 0) fitOnPage(unmeasured);
   for (const { request, emulator } of made) request.opened(emulator);
 }
