@@ -43,6 +43,18 @@ export function startXvfb(screen = "1920x1200x24") {
   });
 }
 
+/**
+ * Resolves with `promise`'s value, or rejects with "`what` took longer than `ms` ms": a WebDriver
+ * request to a browser that has just been killed can go unanswered for good.
+ */
+export function within(promise, ms, what) {
+  let timer;
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took longer than ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer));
+}
+
 async function waitForServer(port, deadlineMs) {
   const end = Date.now() + deadlineMs;
   while (Date.now() < end) {
@@ -85,6 +97,16 @@ export function processExists(pid) {
     return true;
   } catch {
     return false;
+  }
+}
+
+function killEach(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      /* already gone */
+    }
   }
 }
 
@@ -214,7 +236,15 @@ export async function launchApp(options = {}) {
     }
   };
   const started = Date.now();
-  const driver = await newSession();
+  let driver;
+  try {
+    driver = await within(newSession(), 60000, "starting the app through WebDriver");
+  } catch (error) {
+    // Nothing of this launch may outlive it: the server, and the app it may have started.
+    killEach([...descendants(server.pid), ...(appProcess ? [appProcess.pid] : [])]);
+    server.kill("SIGKILL");
+    throw new Error(`${error.message}; its output was:\n${output.slice(-2000)}`);
+  }
   const app = {
     driver,
     home,
@@ -268,21 +298,19 @@ export async function launchApp(options = {}) {
       ];
       const before = processes();
       try {
-        await app.driver.quit();
+        await within(app.driver.quit(), 15000, "ending the WebDriver session");
       } catch {
-        /* the app may already be gone */
+        /* the app may already be gone, and the server may not have noticed */
       }
       // The app and its shells must not outlive the test, even when the driver could not stop them.
       const leftovers = [...new Set([...before, ...processes()])];
+      const serverExited = new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
       server.kill("SIGTERM");
-      await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
-      for (const pid of leftovers) {
-        try {
-          process.kill(pid, "SIGKILL");
-        } catch {
-          /* already gone */
-        }
-      }
+      await within(serverExited, 5000, "the WebDriver server's exit").catch(() => {
+        server.kill("SIGKILL");
+        return serverExited;
+      });
+      killEach(leftovers);
       await waitUntilGone(leftovers);
       if (!keepXvfb && !options.xvfb) xvfb.process.kill("SIGTERM");
       if (!keepHome && !options.home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });

@@ -1,16 +1,20 @@
 // What a person does and sees in the app, in WebDriver terms.
 import { spawnSync } from "node:child_process";
-import { By, Key } from "./harness.mjs";
+import { By, Key, within } from "./harness.mjs";
 
 /** A shell prompt at the end of a screen line (rows are padded with spaces). */
 export const PROMPT = /[$#][\s\u00a0]*$/m;
 
+/**
+ * Repeats `check` until it gives something truthy, for at most `timeoutMs`. A check that never
+ * settles (a WebDriver request the app never answers) fails too, half a minute after the time is up.
+ */
 export async function waitFor(check, timeoutMs, what) {
   const end = Date.now() + timeoutMs;
   let last;
   for (;;) {
     try {
-      last = await check();
+      last = await within(Promise.resolve().then(check), Math.max(0, end - Date.now()) + 30000, `a check for ${what}`);
       if (last) return last;
     } catch (error) {
       last = error;
