@@ -58,10 +58,15 @@ export function screenText(driver, win) {
 }
 
 export async function waitForScreen(driver, win, pattern, what, timeoutMs = 10000) {
-  return waitFor(async () => {
-    const text = await screenText(driver, win);
-    return pattern.test(text) ? text : null;
-  }, timeoutMs, what);
+  let seen = null;
+  try {
+    return await waitFor(async () => {
+      seen = await screenText(driver, win);
+      return pattern.test(seen) ? seen : null;
+    }, timeoutMs, what);
+  } catch (error) {
+    throw new Error(`${error.message}; the screen showed:\n${seen}`);
+  }
 }
 
 /** A window's title. Read as text content: the driver's visible-text rule reports nothing for

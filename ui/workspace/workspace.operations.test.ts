@@ -24,6 +24,16 @@ describe("spawnTerminal", () => {
     expect(ws.getState().activeId).toBe(last.id);
   });
 
+  it("cascades terminals asked for before the first one's shell runs", async () => {
+    const ws = makeWorkspace(fakeBridge());
+    await Promise.all([ws.spawnTerminalCascaded(), ws.spawnTerminalCascaded(), ws.spawnTerminalCascaded()]);
+    expect(ws.getState().windows.map((w) => [w.x, w.y])).toEqual([
+      [120, 120],
+      [144, 144],
+      [168, 168],
+    ]);
+  });
+
   it("gives each new terminal the next z and starts it in the project folder", async () => {
     const bridge = fakeBridge();
     const ws = makeWorkspace(bridge);

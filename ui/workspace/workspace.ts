@@ -95,10 +95,12 @@ export class Workspace {
     return () => this.openedListeners.delete(listener);
   };
 
-  /** Button spawn: a diagonal cascade that ignores pan and zoom. */
+  /**
+   * Button spawn: a diagonal cascade that ignores pan and zoom, counted once the shell runs, so
+   * that quick clicks do not put their windows exactly on top of each other.
+   */
   spawnTerminalCascaded(): Promise<void> {
-    const k = this.state.windows.length;
-    return this.spawnTerminal(120 + 24 * k, 120 + 24 * k);
+    return this.spawnTerminalPlaced((windows) => ({ x: 120 + 24 * windows.length, y: 120 + 24 * windows.length }));
   }
 
   spawnTerminal(x: number, y: number): Promise<void> {
