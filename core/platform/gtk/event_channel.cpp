@@ -17,7 +17,7 @@ constexpr size_t kQueueLimitBytes = 4 << 20;
 // replies need a page message newer than the web view's script-context idle time.
 constexpr guint kLongestPullSeconds = 3;
 // A queued stream event grows by the texts that follow it up to about this size: each event
-// costs the page a turn of its own, and a busy terminal reads a few hundred bytes at a time.
+// costs the page a turn of its own, and a flooded terminal's reads are mostly a few kilobytes or less.
 constexpr size_t kJoinBytes = 16 << 10;
 
 }  // namespace
