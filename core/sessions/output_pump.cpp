@@ -19,7 +19,7 @@ void report_exit(const std::string& id, int status, EventSink& events) {
 }
 
 void emit_text(const std::string& id, const std::string& text, EventSink& events) {
-    if (auto failure = events.emit("terminal:data", terminal_data_payload(id, text))) {
+    if (auto failure = events.emit_joinable("terminal:data", terminal_data_parts(id, text))) {
         log_line("Failed to emit terminal data: " + *failure);
     }
 }

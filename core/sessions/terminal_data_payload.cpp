@@ -37,6 +37,11 @@ bool needs_escape(uint64_t word) {
 
 void append_json_string(std::string& out, std::string_view text) {
     out.push_back('"');
+    append_json_string_content(out, text);
+    out.push_back('"');
+}
+
+void append_json_string_content(std::string& out, std::string_view text) {
     size_t run_start = 0;
     size_t i = 0;
     while (i < text.size()) {
@@ -57,19 +62,21 @@ void append_json_string(std::string& out, std::string_view text) {
         ++i;
     }
     out.append(text.data() + run_start, text.size() - run_start);
-    out.push_back('"');
+}
+
+JoinablePayload terminal_data_parts(std::string_view id, std::string_view data) {
+    JoinablePayload parts{R"({"id":)", "", R"("})"};
+    append_json_string(parts.head, id);
+    parts.head.append(R"(,"data":")");
+    // Room for a few escapes without growing.
+    parts.text.reserve(data.size() + data.size() / 8 + 16);
+    append_json_string_content(parts.text, data);
+    return parts;
 }
 
 std::string terminal_data_payload(std::string_view id, std::string_view data) {
-    std::string out;
-    // Room for the members, the id and a few escapes without growing.
-    out.reserve(data.size() + id.size() + data.size() / 8 + 32);
-    out.append(R"({"id":)");
-    append_json_string(out, id);
-    out.append(R"(,"data":)");
-    append_json_string(out, data);
-    out.push_back('}');
-    return out;
+    JoinablePayload parts = terminal_data_parts(id, data);
+    return parts.head + parts.text + std::string(parts.tail);
 }
 
 }  // namespace orvane

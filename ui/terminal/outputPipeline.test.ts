@@ -13,6 +13,7 @@ import {
   setOutputPipelineHooks,
   unregisterTerminalOutput,
   waitForOutputRoom,
+  MAX_WRITES_BEHIND,
 } from "./outputPipeline";
 
 type Handler = (event: { payload: { id: string; data: string } }) => void;
@@ -280,15 +281,15 @@ describe("holding output back until a shown window has room", () => {
     expect(await resolved(wait)).toBe(true);
   });
 
-  it("waits while the emulator is behind by three writes", async () => {
+  it("waits while the emulator is behind by more than the most writes", async () => {
     const term = slowTerm();
     registerTerminalOutput(ID, term);
-    for (const chunk of ["one", "two"]) {
-      emit(ID, chunk);
+    for (let write = 0; write < MAX_WRITES_BEHIND; write++) {
+      emit(ID, `write ${write}`);
       frames.runFrame();
       expect(gate(ID, "next")).toBeNull();
     }
-    emit(ID, "three");
+    emit(ID, "one too many");
     frames.runFrame();
     const wait = gate(ID, "next");
     expect(await resolved(wait)).toBe(false);
@@ -436,8 +437,9 @@ describe("keeping a flooded emulator fed", () => {
 
   it.each([
     ["behind by one write takes it and lets the next chunk in", 1, true, true],
-    ["behind by two writes takes it, and is then too far behind for the next chunk", 2, true, false],
-    ["behind by three writes does not", 3, false, false],
+    ["behind by one write less than the most takes it and lets the next chunk in", MAX_WRITES_BEHIND - 1, true, true],
+    ["behind by the most writes takes it, and is then too far behind for the next chunk", MAX_WRITES_BEHIND, true, false],
+    ["behind by more than the most writes does not", MAX_WRITES_BEHIND + 1, false, false],
   ])("a full buffer goes to an emulator that is still parsing: %s", (_name, behind, handedOver, letIn) => {
     const term = parsingTerm();
     registerTerminalOutput(ID, term);
@@ -458,13 +460,14 @@ describe("keeping a flooded emulator fed", () => {
     expect(term.writes).toEqual([]);
   });
 
+  const earlier = Array.from({ length: MAX_WRITES_BEHIND + 1 }, (_, write) => `write ${write}`);
   it.each([
-    ["is written once it is in, in one write, without waiting for a frame", false, ["one", "two", "three", "let in with it"]],
-    ["is held with its window", true, ["one", "two", "three"]],
+    ["is written once it is in, in one write, without waiting for a frame", false, [...earlier, "let in with it"]],
+    ["is held with its window", true, earlier],
   ])("output let in while the emulator catches up %s", async (_name, hold, writes) => {
     const term = parsingTerm();
     registerTerminalOutput(ID, term);
-    for (const chunk of ["one", "two", "three"]) {
+    for (const chunk of earlier) {
       emit(ID, chunk);
       frames.runFrame();
     }
@@ -478,7 +481,7 @@ describe("keeping a flooded emulator fed", () => {
     if (hold) setOutputPaused(ID, true);
     emit(ID, "let in");
     emit(ID, " with it");
-    expect(term.writes).toEqual(["one", "two", "three"]);
+    expect(term.writes).toEqual(earlier);
     await Promise.resolve();
     expect(term.writes).toEqual(writes);
   });

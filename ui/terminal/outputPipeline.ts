@@ -75,8 +75,13 @@ const defaultHooks: OutputPipelineHooks = {
 export const IDLE_WRITE_MS = 50;
 export const IDLE_WRITE_CHARS = 1024;
 
-/** Writes a shown window's emulator may be behind by before its output is held back. */
-const MAX_WRITES_BEHIND = 2;
+/**
+ * Writes a shown window's emulator may be behind by before its output is held back. The emulator
+ * parses in time slices of its own, and within a slice only what it already holds: output let in
+ * meanwhile is handed on only after the slice. With fewer writes held a flood's slices ended
+ * early, each followed by the wait for the emulator's next turn.
+ */
+export const MAX_WRITES_BEHIND = 6;
 
 let hooks: OutputPipelineHooks = defaultHooks;
 const registry = new Map<string, RegistryEntry>();

@@ -1,6 +1,5 @@
 #include "platform/gtk/event_channel.h"
 
-#include "base/json.h"
 #include "platform/gtk/reply_text.h"
 
 namespace orvane {
@@ -17,6 +16,9 @@ constexpr size_t kQueueLimitBytes = 4 << 20;
 // A pull with nothing to carry is answered empty after this long, so the page asks again:
 // replies need a page message newer than the web view's script-context idle time.
 constexpr guint kLongestPullSeconds = 3;
+// A queued stream event grows by the texts that follow it up to about this size: each event
+// costs the page a turn of its own, and a flooded terminal's reads are mostly a few kilobytes or less.
+constexpr size_t kJoinBytes = 16 << 10;
 
 }  // namespace
 
@@ -30,23 +32,22 @@ EventChannel::~EventChannel() {
 }
 
 std::optional<std::string> EventChannel::emit(std::string_view name, std::string payload_json) {
-    std::string entry;
-    entry.reserve(name.size() + payload_json.size() + 8);
-    entry += '[';
-    entry += Json(std::string(name)).dump();
-    entry += ',';
-    entry += payload_json;
-    entry += ']';
+    return enqueue([&](EventQueue& queue) { queue.push(name, payload_json); });
+}
 
+std::optional<std::string> EventChannel::emit_joinable(std::string_view name, JoinablePayload payload) {
+    return enqueue([&](EventQueue& queue) { queue.push_joinable(name, payload, kJoinBytes); });
+}
+
+std::optional<std::string> EventChannel::enqueue(const std::function<void(EventQueue&)>& add) {
     std::unique_lock lock(mutex_);
     if (closed_) return "the page is gone";
     // Never wait on the main thread: it is the one that drains the queue.
     if (g_main_context_is_owner(g_main_context_default()) == FALSE) {
-        drained_.wait(lock, [this] { return closed_ || queued_bytes_ < kQueueLimitBytes; });
+        drained_.wait(lock, [this] { return closed_ || queue_.bytes() < kQueueLimitBytes; });
         if (closed_) return "the page is gone";
     }
-    queued_bytes_ += entry.size();
-    queue_.push_back(std::move(entry));
+    add(queue_);
     if (!scheduled_) {
         scheduled_ = true;
         g_idle_add(&EventChannel::on_idle, this);
@@ -72,7 +73,6 @@ void EventChannel::discard_pending() {
     {
         std::lock_guard lock(mutex_);
         queue_.clear();
-        queued_bytes_ = 0;
     }
     drained_.notify_all();
     if (pull_ != nullptr) answer_with("[]");
@@ -90,19 +90,13 @@ gboolean EventChannel::on_idle(gpointer self) {
 
 void EventChannel::answer_pull() {
     if (pull_ == nullptr) return;
-    std::string batch = "[";
+    std::string batch;
     {
         std::lock_guard lock(mutex_);
         if (queue_.empty()) return;
-        while (!queue_.empty() && batch.size() < kBatchBytes) {
-            if (batch.size() > 1) batch.push_back(',');
-            batch.append(queue_.front());
-            queued_bytes_ -= queue_.front().size();
-            queue_.pop_front();
-        }
+        batch = queue_.take_batch(kBatchBytes);
     }
     drained_.notify_all();
-    batch.push_back(']');
 
     answer_with(batch.c_str());
 }

@@ -2,10 +2,11 @@
 #include <webkit2/webkit2.h>
 
 #include <condition_variable>
-#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 
+#include "base/event_queue.h"
 #include "base/event_sink.h"
 
 namespace orvane {
@@ -25,6 +26,9 @@ public:
     EventChannel& operator=(const EventChannel&) = delete;
 
     std::optional<std::string> emit(std::string_view name, std::string payload_json) override;
+    // Joins the text to the queued event before it while that one waits for the page, so that a
+    // flood of output reaches the page in fewer, larger events.
+    std::optional<std::string> emit_joinable(std::string_view name, JoinablePayload payload) override;
 
     // The page asks for the next batch; main thread only. The reply is a JSON array text of
     // `["name",payload]` entries. A new pull replaces an unanswered one (a reloaded page).
@@ -38,11 +42,12 @@ private:
     static gboolean on_pull_waited(gpointer self);
     void answer_pull();                   // main thread only
     void answer_with(const char* batch);  // main thread only; a pull must be waiting
+    // Waits for room (off the main thread), queues with `add` and wakes the pull.
+    std::optional<std::string> enqueue(const std::function<void(EventQueue&)>& add);
 
     std::mutex mutex_;
     std::condition_variable drained_;
-    std::deque<std::string> queue_;  // one `["name",payload]` text per event
-    size_t queued_bytes_ = 0;
+    EventQueue queue_;
     bool scheduled_ = false;  // an idle callback is pending
     bool closed_ = false;
     // The unanswered pull, if any (main thread only).
