@@ -19,15 +19,19 @@ async function setScrollback(driver, lines) {
   await waitFor(async () => (await driver.findElements(By.css(".settings-panel"))).length === 0, 5000, "the panel to close");
 }
 
-/** Prints more full-width lines than any scrollback here keeps, in every window. */
+/**
+ * Prints more full-width lines than any scrollback here keeps, in every window, one window at a
+ * time: a window that is no longer the active one holds what arrives (its newest 200000
+ * characters) until it is active again, so its scrollback would not fill.
+ */
 async function fillAll(driver, windows, lines, mark) {
   for (const win of windows) {
     // A user picks the window first: keys go to the active window.
     await win.findElement(By.css(".terminal-title")).click();
     await sleep(300);
     await typeInto(driver, win, `clear; c=$(($(tput cols)-1)); seq -f "%0\${c}.0f" 1 ${lines}; echo ${mark}-$((1+1))`, Key.ENTER);
+    await waitForScreen(driver, win, new RegExp(`${mark}-2`), mark, 600000);
   }
-  for (const win of windows) await waitForScreen(driver, win, new RegExp(`${mark}-2`), mark, 600000);
 }
 
 const project = mkdtempSync(path.join(tmpdir(), "orvane-bench-"));
@@ -40,12 +44,16 @@ try {
   await sleep(SETTLE_MS);
   const base = rssMb(web);
   const newTerminal = await driver.findElement(By.css(".topbar .btn.primary"));
-  for (let i = 0; i < TERMINALS; i++) await newTerminal.click();
-  const windows = await waitFor(async () => {
-    const w = await terminalWindows(driver);
-    return w.length === TERMINALS + 1 ? w : null;
-  }, 20000, "the terminals");
-  for (const win of windows) await waitForScreen(driver, win, PROMPT, "a prompt");
+  // Each shows its prompt before the next opens, for the same reason.
+  for (let n = 2; n <= TERMINALS + 1; n++) {
+    await newTerminal.click();
+    const opened = await waitFor(async () => {
+      const w = await terminalWindows(driver);
+      return w.length === n ? w : null;
+    }, 20000, `${n} terminals`);
+    await waitForScreen(driver, opened[n - 1], PROMPT, "a prompt");
+  }
+  const windows = await terminalWindows(driver);
   // Side by side, so that each can be picked.
   await driver.findElement(By.css(".topbar .btn[title='Tidy windows']")).click();
   await sleep(SETTLE_MS);
