@@ -6,7 +6,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { By, Key, launchApp } from "../tests/e2e/harness.mjs";
 import { processNamed, rssMb, sleep } from "./processMemory.mjs";
-import { PROMPT, openProject, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
+import { PROMPT, openProject, terminalCount, terminalWindows, typeInto, waitFor, waitForScreen } from "../tests/e2e/page.mjs";
 
 const TERMINALS = Number(process.env.ORVANE_BENCH_TERMINALS ?? 8);
 const SETTLE_MS = 5000;
@@ -47,11 +47,7 @@ try {
   // Each shows its prompt before the next opens, for the same reason.
   for (let n = 2; n <= TERMINALS + 1; n++) {
     await newTerminal.click();
-    const opened = await waitFor(async () => {
-      const w = await terminalWindows(driver);
-      return w.length === n ? w : null;
-    }, 20000, `${n} terminals`);
-    await waitForScreen(driver, opened[n - 1], PROMPT, "a prompt");
+    await waitForScreen(driver, (await terminalCount(driver, n))[n - 1], PROMPT, "a prompt");
   }
   const windows = await terminalWindows(driver);
   // Side by side, so that each can be picked.

@@ -12,6 +12,8 @@ struct JoinablePayload {
     std::string head;
     std::string text;
     std::string_view tail;
+
+    std::string joined() const { return head + text + std::string(tail); }
 };
 
 // Where core events go: the page in the app, standard output in the headless driver.
@@ -23,7 +25,7 @@ public:
     virtual std::optional<std::string> emit(std::string_view name, std::string payload_json) = 0;
     // As emit; a sink may join the text to the event before it (see JoinablePayload).
     virtual std::optional<std::string> emit_joinable(std::string_view name, JoinablePayload payload) {
-        return emit(name, payload.head + payload.text + std::string(payload.tail));
+        return emit(name, payload.joined());
     }
 };
 

@@ -75,8 +75,7 @@ JoinablePayload terminal_data_parts(std::string_view id, std::string_view data) 
 }
 
 std::string terminal_data_payload(std::string_view id, std::string_view data) {
-    JoinablePayload parts = terminal_data_parts(id, data);
-    return parts.head + parts.text + std::string(parts.tail);
+    return terminal_data_parts(id, data).joined();
 }
 
 }  // namespace orvane

@@ -100,7 +100,10 @@ export class Workspace {
    * that quick clicks do not put their windows exactly on top of each other.
    */
   spawnTerminalCascaded(): Promise<void> {
-    return this.spawnTerminalPlaced((windows) => ({ x: 120 + 24 * windows.length, y: 120 + 24 * windows.length }));
+    return this.spawnTerminalPlaced((windows) => {
+      const at = 120 + 24 * windows.length;
+      return { x: at, y: at };
+    });
   }
 
   spawnTerminal(x: number, y: number): Promise<void> {
